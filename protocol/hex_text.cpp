@@ -1,0 +1,59 @@
+#include "protocol/hex_text.h"
+
+#include "platform/runtime/ansi_text.h"
+
+namespace protocol {
+
+void AppendHexDump(std::u16string &text, const std::uint8_t *bytes, std::size_t count)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    // Three characters an item plus two for every full line, reserved once so a long block is
+    // written without regrowing the text.
+    text.reserve(text.size() + count * 3 + (count / 16) * 2);
+    for (std::size_t i = 1; i <= count; ++i) {
+        const std::uint8_t byte = bytes[i - 1];
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+        text += u' ';
+        if (i % 16 == 0)
+            text += u"\r\n";
+    }
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
+}
+
+ParsedHex ParseHexPairs(std::u16string_view text)
+{
+    std::u16string compact;
+    compact.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+            compact += c;
+    }
+    const std::string ansi = platform::ToAnsi(compact);
+
+    ParsedHex parsed;
+    if (ansi.size() > kMaxTypedHexChars) {
+        parsed.tooLong = true;
+        return parsed;
+    }
+    parsed.bytes.reserve((ansi.size() + 1) / 2);
+    for (std::size_t i = 0; i < ansi.size(); i += 2) {
+        // Past the end stands the terminating zero, which reads as the digit 0.
+        const int high = HexDigitValue(ansi[i]);
+        const int low = i + 1 < ansi.size() ? HexDigitValue(ansi[i + 1]) : 0;
+        parsed.bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return parsed;
+}
+
+} // namespace protocol

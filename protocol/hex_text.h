@@ -1,0 +1,35 @@
+// The hexadecimal text form of bytes: the one display form of every frame sent and every block
+// received, and the reading of hand-typed hexadecimal text back into bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace protocol {
+
+// The most ANSI bytes of typed text that are read (after white space is removed): 999, so at most
+// 500 frame bytes come out.
+inline constexpr std::size_t kMaxTypedHexChars = 999;
+
+// Appends count bytes to text as "%02X " items, with "\r\n" after every 16th item and nothing after
+// the last one. A count of 0 appends nothing.
+void AppendHexDump(std::u16string &text, const std::uint8_t *bytes, std::size_t count);
+
+// 0-9 for '0'-'9', 10-15 for 'a'-'f' and 'A'-'F', 0 for every other character.
+int HexDigitValue(char c);
+
+struct ParsedHex
+{
+    std::vector<std::uint8_t> bytes;
+    bool tooLong = false; // the text held more than kMaxTypedHexChars bytes; bytes is then empty
+};
+
+// Reads typed text: spaces, tabs, CRs and LFs are removed, the rest is converted to the thread's
+// ANSI code page and read two characters to a byte. A non-hex character counts as the digit 0 and
+// an odd count makes the last byte its single digit times 16.
+ParsedHex ParseHexPairs(std::u16string_view text);
+
+} // namespace protocol
