@@ -36,7 +36,7 @@ FrameCheckValue FrameCheck(const std::uint8_t *bytes, std::size_t m, const KeyTe
 
 // Header, the n body bytes and the check: n + 20 bytes.
 std::vector<std::uint8_t> BuildFrame(std::uint16_t msgType, std::uint32_t param,
-                                     const std::uint8_t *body, std::size_t n, const KeyText &keyText);
+    const std::uint8_t *body, std::size_t n, const KeyText &keyText);
 
 // A check value as the operator reads it: its four bytes taken big-endian, so "%08X" prints the
 // digits in wire order.

@@ -19,8 +19,8 @@ inline constexpr std::u16string_view kTooLongText = u"包长度出错，最多50
 struct HandBuiltFrame
 {
     std::vector<std::uint8_t> bytes; // the frame to show and send, check already corrected
-    std::u16string notice;           // shown before the frame is used, when the check was wrong
-    std::u16string refusal;          // when not empty, nothing is shown or sent
+    std::u16string notice; // shown before the frame is used, when the check was wrong
+    std::u16string refusal; // when not empty, nothing is shown or sent
 };
 
 // Supplies the key text once the frame has passed its checks (the window recomputes it from the

@@ -18,13 +18,13 @@ inline constexpr std::u16string_view kKeyTooLongText = u"预共享密钥过长�
 
 struct KeyTextResult
 {
-    KeyText keyText{};              // valid when refusal is empty
-    std::u16string_view refusal;    // kKeyTooLongText, or empty
+    KeyText keyText {}; // valid when refusal is empty
+    std::u16string_view refusal; // kKeyTooLongText, or empty
 };
 
 // An empty key gives 32 zero bytes. Otherwise the key is converted to the thread's ANSI code page,
-// cut at its first zero byte, and its MD5 written as 32 upper-case hex digits. A key whose ANSI form
-// is longer than kMaxPresharedKeyBytes is refused: cutting it would make every check wrong.
+// cut at its first zero byte, and its MD5 written as 32 upper-case hex digits. A key whose ANSI
+// form is longer than kMaxPresharedKeyBytes is refused: cutting it would make every check wrong.
 KeyTextResult DeriveKeyText(std::u16string_view presharedKey);
 
 } // namespace protocol

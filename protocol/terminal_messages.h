@@ -31,7 +31,8 @@ TerminalMessage MakeHeartbeat();
 
 // "longitude,latitude" read as swscanf("%lf,%lf") reads it; a zero value (or one not read) is
 // refused. The clock is read only once the text has been accepted.
-TerminalMessage MakePosition(std::u16string_view lonLatText, platform::Clock clock = &platform::Time64);
+TerminalMessage MakePosition(
+    std::u16string_view lonLatText, platform::Clock clock = &platform::Time64);
 
 // A coordinate times 1,000,000 truncated toward zero; NaN and anything outside the signed 32-bit
 // range give 0x80000000.

@@ -27,8 +27,14 @@ std::string ToAnsi(std::u16string_view text)
 
 namespace {
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 } // namespace
 
@@ -36,7 +42,7 @@ std::string ToAnsi(std::u16string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    std::mbstate_t state{};
+    std::mbstate_t state {};
     char bytes[MB_LEN_MAX];
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t codePoint = text[i];
@@ -50,7 +56,7 @@ std::string ToAnsi(std::u16string_view text)
         const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(codePoint), &state);
         if (n == static_cast<std::size_t>(-1)) {
             out += '?';
-            state = std::mbstate_t{};
+            state = std::mbstate_t {};
         } else {
             out.append(bytes, n);
         }

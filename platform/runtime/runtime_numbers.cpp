@@ -9,13 +9,22 @@ namespace platform {
 
 namespace {
 
-bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 bool IsHexDigit(char16_t c)
 {
     return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
+char16_t Lower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
+}
 
 std::size_t SkipSpace(std::u16string_view text, std::size_t pos)
 {
@@ -75,8 +84,9 @@ std::size_t FloatLength(std::u16string_view text, bool &hex)
         std::size_t end = 3;
         if (end < text.size() && text[end] == u'(') {
             std::size_t close = end + 1;
-            while (close < text.size() && (IsHexDigit(text[close]) || text[close] == u'_'
-                                           || (Lower(text[close]) >= u'a' && Lower(text[close]) <= u'z')))
+            while (close < text.size()
+                && (IsHexDigit(text[close]) || text[close] == u'_'
+                    || (Lower(text[close]) >= u'a' && Lower(text[close]) <= u'z')))
                 ++close;
             if (close < text.size() && text[close] == u')')
                 end = close + 1;
@@ -119,9 +129,11 @@ bool DecimalOverflows(const std::string &number)
     const auto mark = number.find_first_of("eE");
     if (mark != std::string::npos) {
         const std::string_view digits(number.c_str() + mark + 1);
-        std::from_chars(digits.data() + (digits.front() == '+'), digits.data() + digits.size(), exponent);
+        std::from_chars(
+            digits.data() + (digits.front() == '+'), digits.data() + digits.size(), exponent);
         if (exponent == 0 && digits.find_first_not_of("+-0") != std::string_view::npos)
-            exponent = digits.front() == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+            exponent = digits.front() == '-' ? std::numeric_limits<int>::min()
+                                             : std::numeric_limits<int>::max();
     }
     const std::string mantissa = number.substr(0, mark);
     const auto point = mantissa.find('.');
@@ -161,7 +173,8 @@ bool ReadDouble(std::u16string_view text, std::size_t &pos, double &out)
         number += static_cast<char>(text[i]);
     double value = 0.0;
     const auto format = hex ? std::chars_format::hex : std::chars_format::general;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value, format);
+    const auto result
+        = std::from_chars(number.data(), number.data() + number.size(), value, format);
     if (result.ec == std::errc::result_out_of_range)
         value = Overflows(number, hex) ? std::numeric_limits<double>::infinity() : 0.0;
     else if (result.ec != std::errc())
@@ -175,14 +188,14 @@ bool ReadDouble(std::u16string_view text, std::size_t &pos, double &out)
 
 std::int64_t Wtoi64(std::u16string_view text)
 {
-    return ReadClampedInteger(text, std::numeric_limits<std::int64_t>::min(),
-                              std::numeric_limits<std::int64_t>::max());
+    return ReadClampedInteger(
+        text, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
 }
 
 std::int32_t Wtoi(std::u16string_view text)
 {
-    return static_cast<std::int32_t>(ReadClampedInteger(text, std::numeric_limits<std::int32_t>::min(),
-                                                         std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(ReadClampedInteger(
+        text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 int ScanTwoDoubles(std::u16string_view text, double &first, double &second)

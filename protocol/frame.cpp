@@ -1,0 +1,61 @@
+#include "protocol/frame.h"
+
+#include <algorithm>
+
+#include "protocol/md5.h"
+
+namespace protocol {
+
+namespace {
+
+std::uint8_t *PutLe16(std::uint8_t *p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    return p + 2;
+}
+
+std::uint8_t *PutLe32(std::uint8_t *p, std::uint32_t v)
+{
+    p = PutLe16(p, std::uint16_t(v));
+    return PutLe16(p, std::uint16_t(v >> 16));
+}
+
+} // namespace
+
+FrameCheckValue FrameCheck(const std::uint8_t *bytes, std::size_t m, const KeyText &keyText)
+{
+    std::vector<std::uint8_t> scratch(m + keyText.size());
+    std::copy_n(bytes, m, scratch.begin());
+    std::copy(keyText.begin(), keyText.end(), scratch.begin() + static_cast<std::ptrdiff_t>(m));
+    std::uint8_t digest[16];
+    Md5Digest(digest, scratch.data(), static_cast<std::uint32_t>(scratch.size()));
+    FrameCheckValue check;
+    std::copy_n(digest, check.size(), check.begin());
+    return check;
+}
+
+std::vector<std::uint8_t> BuildFrame(std::uint16_t msgType, std::uint32_t param,
+    const std::uint8_t *body, std::size_t n, const KeyText &keyText)
+{
+    const FrameHeader header {FRAME_MAGIC, msgType, static_cast<std::uint32_t>(n), 0, param};
+    std::vector<std::uint8_t> frame(kFrameHeaderSize + n + kFrameCheckSize);
+    std::uint8_t *p = PutLe16(frame.data(), header.magic);
+    p = PutLe16(p, header.msgType);
+    p = PutLe32(p, header.bodyLength);
+    p = PutLe32(p, header.reserved);
+    p = PutLe32(p, header.param);
+    std::copy_n(body, n, p);
+    const FrameCheckValue check = FrameCheck(frame.data(), kFrameHeaderSize + n, keyText);
+    std::copy(check.begin(), check.end(),
+        frame.begin() + static_cast<std::ptrdiff_t>(kFrameHeaderSize + n));
+    return frame;
+}
+
+std::uint32_t CheckValueForDisplay(const FrameCheckValue &check)
+{
+    return std::uint32_t(check[0]) << 24 | std::uint32_t(check[1]) << 16
+        | std::uint32_t(check[2]) << 8 | std::uint32_t(check[3]);
+}
+
+} // namespace protocol

@@ -1,0 +1,34 @@
+#include "protocol/key_text.h"
+
+#include <string>
+
+#include "platform/runtime/ansi_text.h"
+#include "protocol/md5.h"
+
+namespace protocol {
+
+KeyTextResult DeriveKeyText(std::u16string_view presharedKey)
+{
+    KeyTextResult result;
+    if (presharedKey.empty())
+        return result; // 32 zero bytes, not 32 '0' characters
+
+    std::string ansi = platform::ToAnsi(presharedKey);
+    ansi.resize(ansi.find('\0') == std::string::npos ? ansi.size() : ansi.find('\0'));
+    if (ansi.size() > kMaxPresharedKeyBytes) {
+        result.refusal = kKeyTooLongText;
+        return result;
+    }
+
+    std::uint8_t digest[16];
+    Md5Digest(digest, reinterpret_cast<const std::uint8_t *>(ansi.data()),
+        static_cast<std::uint32_t>(ansi.size()));
+    static constexpr char kUpperHex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < 16; ++i) {
+        result.keyText[2 * i] = static_cast<std::uint8_t>(kUpperHex[digest[i] >> 4]);
+        result.keyText[2 * i + 1] = static_cast<std::uint8_t>(kUpperHex[digest[i] & 0x0F]);
+    }
+    return result;
+}
+
+} // namespace protocol
