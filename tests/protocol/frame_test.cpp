@@ -1,0 +1,148 @@
+#include "protocol/frame.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "protocol/key_text.h"
+#include "protocol/terminal_messages.h"
+#include "test_util.h"
+
+namespace {
+
+using testutil::Bytes;
+using testutil::HexBytes;
+
+protocol::KeyText Key(std::u16string_view key)
+{
+    const protocol::KeyTextResult result = protocol::DeriveKeyText(key);
+    EXPECT_TRUE(result.refusal.empty());
+    return result.keyText;
+}
+
+Bytes Build(const protocol::TerminalMessage &m, const protocol::KeyText &key)
+{
+    return protocol::BuildFrame(m.msgType, m.param, m.body.data(), m.body.size(), key);
+}
+
+std::int64_t FixedClock()
+{
+    return 0x123456789;
+}
+
+// The check computed independently: OpenSSL's MD5 over the frame without its check and the key.
+Bytes ExpectedCheck(const Bytes &frame, const Bytes &keyText)
+{
+    const Bytes digest
+        = testutil::OpensslMd5(testutil::Concat(Bytes(frame.begin(), frame.end() - 4), keyText));
+    return Bytes(digest.begin(), digest.begin() + 4);
+}
+
+TEST(KeyText, IsTheUpperCaseHexOfTheKeysMd5)
+{
+    const protocol::KeyText key = Key(u"abc");
+    EXPECT_EQ(std::string(key.begin(), key.end()), "900150983CD24FB0D6963F7D28E17F72");
+}
+
+TEST(KeyText, IsThirtyTwoZeroBytesForAnEmptyKey)
+{
+    EXPECT_EQ(Key(u""), protocol::KeyText {});
+}
+
+TEST(KeyText, HashesTheKeysAnsiBytes)
+{
+    testutil::Utf8ThreadLocale utf8;
+    const protocol::KeyText key = Key(u"密钥");
+    const Bytes utf8Bytes = HexBytes("E5 AF 86 E9 92 A5");
+    const Bytes digest = testutil::OpensslMd5(utf8Bytes);
+    EXPECT_EQ(
+        std::string(key.begin(), key.end()), testutil::HexString(digest.data(), digest.size()));
+}
+
+TEST(KeyText, RefusesAKeyLongerThanNinetyNineAnsiBytes)
+{
+    testutil::Utf8ThreadLocale utf8;
+    const struct
+    {
+        std::u16string key;
+        bool refused;
+    } cases[] = {
+        {std::u16string(99, u'k'), false}, {std::u16string(100, u'k'), true},
+        {std::u16string(33, u'密'), false}, // 99 UTF-8 bytes
+        {std::u16string(34, u'密'), true}, // 102 UTF-8 bytes
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key.size());
+        const protocol::KeyTextResult result = protocol::DeriveKeyText(c.key);
+        EXPECT_EQ(result.refusal, c.refused ? protocol::kKeyTooLongText : std::u16string_view());
+    }
+}
+
+TEST(BuildFrame, WritesTheHeaderOfEachMessage)
+{
+    const protocol::KeyText key = Key(u"");
+    const struct
+    {
+        const char *name;
+        protocol::TerminalMessage message;
+        std::size_t size;
+        const char *header;
+    } cases[] = {
+        {"heartbeat", protocol::MakeHeartbeat(), 28,
+            "F9 9F 03 00 08 00 00 00 00 00 00 00 00 00 00 00"},
+        {"login", protocol::MakeLogin(u"860000000000001"), 44,
+            "F9 9F 01 00 18 00 00 00 00 00 00 00 04 03 02 01"},
+        {"position", protocol::MakePosition(u"116.4,39.9", &FixedClock), 44,
+            "F9 9F 11 00 18 00 00 00 00 00 00 00 00 00 00 00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes frame = Build(c.message, key);
+        ASSERT_EQ(frame.size(), c.size);
+        EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 16), HexBytes(c.header));
+        EXPECT_EQ(Bytes(frame.begin() + 16, frame.end() - 4), c.message.body);
+    }
+}
+
+TEST(BuildFrame, EndsInTheMd5OfHeaderBodyAndKeyText)
+{
+    const Bytes keyText = [] {
+        const protocol::KeyText key = Key(u"secret");
+        return Bytes(key.begin(), key.end());
+    }();
+    const Bytes frame = Build(protocol::MakeHeartbeat(), Key(u"secret"));
+    EXPECT_EQ(Bytes(frame.end() - 4, frame.end()), ExpectedCheck(frame, keyText));
+}
+
+TEST(BuildFrame, WithAnEmptyKeyChecksThirtyTwoZeroBytesNotZeroCharacters)
+{
+    const Bytes frame = Build(protocol::MakeHeartbeat(), Key(u""));
+    EXPECT_EQ(Bytes(frame.end() - 4, frame.end()), ExpectedCheck(frame, Bytes(32, 0x00)));
+    EXPECT_NE(Bytes(frame.end() - 4, frame.end()), ExpectedCheck(frame, Bytes(32, '0')));
+}
+
+TEST(BuildFrame, ChangingOnlyTheKeyChangesOnlyTheLastFourBytes)
+{
+    const protocol::TerminalMessage login = protocol::MakeLogin(u"860000000000001");
+    const Bytes a = Build(login, Key(u"one"));
+    const Bytes b = Build(login, Key(u"two"));
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(Bytes(a.begin(), a.end() - 4), Bytes(b.begin(), b.end() - 4));
+    EXPECT_NE(Bytes(a.end() - 4, a.end()), Bytes(b.end() - 4, b.end()));
+}
+
+TEST(FrameCheck, CoversTheGivenPrefixAndTheKeyText)
+{
+    const Bytes bytes = HexBytes("F9 9F 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11");
+    const protocol::KeyText key = Key(u"k");
+    const protocol::FrameCheckValue check = protocol::FrameCheck(bytes.data(), 16, key);
+    EXPECT_EQ(
+        Bytes(check.begin(), check.end()), ExpectedCheck(bytes, Bytes(key.begin(), key.end())));
+}
+
+TEST(CheckValueForDisplay, ReadsTheFourBytesInWireOrder)
+{
+    EXPECT_EQ(protocol::CheckValueForDisplay({0xAA, 0xBB, 0xCC, 0xDD}), 0xAABBCCDDu);
+}
+
+} // namespace

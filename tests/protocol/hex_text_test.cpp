@@ -1,0 +1,121 @@
+#include "protocol/hex_text.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace {
+
+using testutil::Bytes;
+
+std::u16string Dump(const Bytes &bytes)
+{
+    std::u16string text;
+    protocol::AppendHexDump(text, bytes.data(), bytes.size());
+    return text;
+}
+
+Bytes Parse(std::u16string_view text)
+{
+    const protocol::ParsedHex parsed = protocol::ParseHexPairs(text);
+    EXPECT_FALSE(parsed.tooLong);
+    return parsed.bytes;
+}
+
+Bytes Counting(std::size_t n)
+{
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i);
+    return bytes;
+}
+
+TEST(AppendHexDump, WritesItemsWithALineBreakAfterEverySixteenth)
+{
+    const std::u16string line0 = u"00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n";
+    const std::u16string line1 = u"10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F \r\n";
+    EXPECT_EQ(Dump({}), u"");
+    EXPECT_EQ(Dump({0xAB}), u"AB ");
+    EXPECT_EQ(Dump(Counting(16)), line0);
+    EXPECT_EQ(Dump(Counting(17)), line0 + u"10 ");
+    EXPECT_EQ(Dump(Counting(32)), line0 + line1);
+}
+
+TEST(AppendHexDump, AppendsToTextAlreadyThere)
+{
+    std::u16string text = u"AA \r\n";
+    const Bytes bytes {0x01, 0xFE};
+    protocol::AppendHexDump(text, bytes.data(), bytes.size());
+    EXPECT_EQ(text, u"AA \r\n01 FE ");
+}
+
+TEST(HexText, EveryByteValueRoundTripsThroughDisplayAndReading)
+{
+    const Bytes all = Counting(256);
+    EXPECT_EQ(Parse(Dump(all)), all);
+}
+
+TEST(HexDigitValue, GivesDigitValuesInBothCasesAndZeroForEverythingElse)
+{
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(c);
+        int expected = 0;
+        if (c >= '0' && c <= '9')
+            expected = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            expected = 10 + c - 'a';
+        else if (c >= 'A' && c <= 'F')
+            expected = 10 + c - 'A';
+        EXPECT_EQ(protocol::HexDigitValue(static_cast<char>(c)), expected);
+    }
+}
+
+TEST(ParseHexPairs, ReadsTypedText)
+{
+    const struct
+    {
+        std::u16string text;
+        Bytes bytes;
+    } cases[] = {
+        {u"f99f", {0xF9, 0x9F}},
+        {u"F9 9F", {0xF9, 0x9F}},
+        {u"F9\r\n9F", {0xF9, 0x9F}},
+        {u" F\t9\n9 F\r", {0xF9, 0x9F}},
+        {u"F9G1", {0xF9, 0x01}},
+        {u"ABC", {0xAB, 0xC0}},
+        {u"A", {0xA0}},
+        {u"", {}},
+        {u" \r\n\t", {}},
+        {u"zz-1", {0x00, 0x01}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testutil::HexString(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(Parse(c.text), c.bytes);
+    }
+}
+
+TEST(ParseHexPairs, CountsAWideCharacterAsItsAnsiBytes)
+{
+    testutil::Utf8ThreadLocale utf8;
+    // "中" is three UTF-8 bytes, none a hex digit: F9 then 00 and a lone digit 0.
+    EXPECT_EQ(Parse(u"F9中"), (Bytes {0xF9, 0x00, 0x00}));
+}
+
+TEST(ParseHexPairs, RefusesTextLongerThanTheBufferWithoutCountingWhiteSpace)
+{
+    const std::u16string longest(999, u'A');
+    EXPECT_EQ(protocol::ParseHexPairs(longest).bytes.size(), 500u);
+
+    std::u16string spaced;
+    for (std::size_t i = 0; i < 999; ++i)
+        spaced += u"A \r\n";
+    EXPECT_FALSE(protocol::ParseHexPairs(spaced).tooLong);
+
+    const protocol::ParsedHex tooLong = protocol::ParseHexPairs(std::u16string(1000, u'A'));
+    EXPECT_TRUE(tooLong.tooLong);
+    EXPECT_TRUE(tooLong.bytes.empty());
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// Helpers shared by the protocol tests: an independent MD5 (OpenSSL's) and hex literals for byte
+// strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "../platform/runtime/utf8_thread_locale.h"
+
+namespace testutil {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes OpensslMd5(const Bytes &data)
+{
+    Bytes digest(16);
+    unsigned size = 0;
+    EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_md5(), nullptr);
+    return digest;
+}
+
+// "F9 9F 03" → {0xF9, 0x9F, 0x03}; spaces are ignored.
+inline Bytes HexBytes(std::string_view hex)
+{
+    Bytes out;
+    std::string digits;
+    for (char c : hex) {
+        if (c != ' ')
+            digits += c;
+    }
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+inline std::string HexString(const std::uint8_t *p, std::size_t n)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        s += kDigits[p[i] >> 4];
+        s += kDigits[p[i] & 15];
+    }
+    return s;
+}
+
+inline Bytes Concat(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace testutil
