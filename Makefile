@@ -1,5 +1,6 @@
 # The README's commands. Each one installs what is missing first, then configures and builds.
-.PHONY: deps build run test test-asan test-tsan bench clean
+SHELL := /bin/bash
+.PHONY: deps build run test test-asan test-tsan bench fuzz fuzz-short clean
 
 JOBS ?= $(shell nproc)
 
@@ -31,3 +32,22 @@ bench: build
 
 clean:
 	rm -rf build
+
+# libFuzzer runs: `make fuzz` for about a minute a target, `make fuzz-short` for CI.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := hand_built_frame hex_text login position key_text port host
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	    bin=build/fuzz/fuzz/$${t}_fuzz; [ -x $$bin ] || continue; \
+	    mkdir -p build/fuzz/corpus/$$t build/fuzz/artifacts; \
+	    echo "== $$t ($(FUZZ_SECONDS) s)"; \
+	    $$bin -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$$t- \
+	        build/fuzz/corpus/$$t fuzz/corpus/$$t 2>&1 | grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==|.*invariant failed)' ; \
+	    test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	done
+
+fuzz-short:
+	$(MAKE) fuzz FUZZ_SECONDS=10

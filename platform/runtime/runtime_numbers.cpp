@@ -1,5 +1,6 @@
 #include "platform/runtime/runtime_numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -121,27 +122,33 @@ std::size_t FloatLength(std::u16string_view text, bool &hex)
     return pos;
 }
 
-// Magnitude estimate for a decimal that from_chars reported as out of range: positive means it
-// overflowed (infinity), otherwise it underflowed (zero).
+// For a decimal that from_chars reported as out of range: whether it overflowed (to infinity)
+// rather than underflowed (to zero). Decided by the position of its first significant digit
+// relative to the decimal point, shifted by the exponent; the exponent saturates, so no digit
+// string can overflow the arithmetic.
 bool DecimalOverflows(const std::string &number)
 {
-    long long exponent = 0;
     const auto mark = number.find_first_of("eE");
+    long long exponent = 0;
     if (mark != std::string::npos) {
-        const std::string_view digits(number.c_str() + mark + 1);
-        std::from_chars(
-            digits.data() + (digits.front() == '+'), digits.data() + digits.size(), exponent);
-        if (exponent == 0 && digits.find_first_not_of("+-0") != std::string_view::npos)
-            exponent = digits.front() == '-' ? std::numeric_limits<int>::min()
-                                             : std::numeric_limits<int>::max();
+        std::size_t i = mark + 1;
+        const bool negative = number[i] == '-';
+        if (number[i] == '+' || number[i] == '-')
+            ++i;
+        for (; i < number.size() && exponent < 1000000000; ++i)
+            exponent = exponent * 10 + (number[i] - '0');
+        if (negative)
+            exponent = -exponent;
     }
     const std::string mantissa = number.substr(0, mark);
-    const auto point = mantissa.find('.');
-    const std::string whole = mantissa.substr(0, point);
-    const auto firstNonZero = whole.find_first_not_of('0');
-    if (firstNonZero != std::string::npos)
-        return exponent + static_cast<long long>(whole.size() - firstNonZero) > 0;
-    return exponent > 0; // only a fraction: huge exponents overflow, the rest underflow
+    const auto point = std::min(mantissa.find('.'), mantissa.size());
+    const auto first = mantissa.find_first_of("123456789");
+    if (first == std::string::npos)
+        return false; // all zeros: from_chars does not report these, but zero is the answer
+    // Digits before the point count up; zeros after it count down.
+    const long long position = first < point ? static_cast<long long>(point - first)
+                                             : -static_cast<long long>(first - point - 1);
+    return exponent + position > 0;
 }
 
 bool Overflows(const std::string &number, bool hex)
