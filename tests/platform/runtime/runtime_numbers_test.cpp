@@ -93,7 +93,7 @@ TEST(ScanTwoDoubles, ReadsTwoNumbersSeparatedByACommaRightAfterTheFirst)
         {u"100000000000000000000e300,1", 2, inf, 1.0},
         {u"1e99999999999999999999,1e-99999999999999999999", 2, inf, 0.0},
         {u"0." + std::u16string(1000, u'0') + u"1e300,1", 2, 0.0, 1.0}, // tiny despite the exponent
-        {u"1" + std::u16string(400, u'0') + u"e-100,1", 2, inf, 1.0},     // huge despite the exponent
+        {u"1" + std::u16string(400, u'0') + u"e-50,1", 2, inf, 1.0},      // huge despite the exponent
         {u"116\u30024,1", 1, 116.0, kUnset}, // a full-width point is not a decimal point
     };
     for (const auto &c : cases) {
