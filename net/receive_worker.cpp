@@ -1,0 +1,73 @@
+#include "net/receive_worker.h"
+
+#include "platform/sockets/socket_calls.h"
+#include "protocol/hex_text.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace net {
+
+namespace {
+
+constexpr int kReceiveBufferSize = 1000;
+constexpr std::chrono::milliseconds kPauseAfterReceive {10};
+
+// A server that keeps sending would keep a shut-down socket readable for as long as it likes, so
+// the worker also looks at the stop request after every receive.
+unsigned ReceiveLoop(ConnectionSite &site, const std::atomic<bool> &stopping)
+{
+    char buffer[kReceiveBufferSize];
+    for (;;) {
+        const int n = platform::recv(site.Socket().load(), buffer, kReceiveBufferSize, 0);
+        if (stopping.load())
+            return 0;
+        std::this_thread::sleep_for(kPauseAfterReceive);
+        // 0 is the server's orderly close: nothing more will come, so it ends the worker too.
+        if (n <= 0) {
+            site.SetConnectEnabled(true);
+            return 0;
+        }
+        std::u16string block;
+        protocol::AppendHexDump(
+            block, reinterpret_cast<const std::uint8_t *>(buffer), static_cast<std::size_t>(n));
+        block += u"\r\n";
+        site.AppendReply(block);
+    }
+}
+
+} // namespace
+
+unsigned ReceiveThreadProc(ConnectionSite &site)
+{
+    const std::atomic<bool> neverStopped {false};
+    return ReceiveLoop(site, neverStopped);
+}
+
+ReceiveWorker::~ReceiveWorker()
+{
+    Stop();
+}
+
+void ReceiveWorker::Start(ConnectionSite &site)
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    m_site = &site;
+    m_stopping.store(false);
+    m_thread = std::thread([this, &site] { ReceiveLoop(site, m_stopping); });
+}
+
+void ReceiveWorker::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stopping.store(true);
+    const platform::SOCKET s = m_site->Socket().load();
+    if (s > 0)
+        platform::ShutdownReceiving(s);
+    m_thread.join();
+}
+
+} // namespace net

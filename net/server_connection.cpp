@@ -1,0 +1,109 @@
+#include "net/server_connection.h"
+
+#include "net/receive_worker.h"
+#include "platform/runtime/ansi_text.h"
+#include "platform/runtime/runtime_numbers.h"
+#include "platform/sockets/socket_calls.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace net {
+
+std::uint16_t PortFromText(std::u16string_view portText)
+{
+    return static_cast<std::uint16_t>(platform::Wtoi(portText));
+}
+
+std::uint32_t ResolveHostIPv4(const char *host)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo *list = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &list) != 0)
+        return 0;
+    std::uint32_t address = 0;
+    for (const addrinfo *entry = list; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family != AF_INET)
+            continue;
+        sockaddr_in in;
+        std::memcpy(&in, entry->ai_addr, sizeof in);
+        if (in.sin_addr.s_addr != 0) {
+            address = ntohl(in.sin_addr.s_addr);
+            break;
+        }
+    }
+    freeaddrinfo(list);
+    return address;
+}
+
+void CloseConnection(std::atomic<platform::SOCKET> &socket)
+{
+    const platform::SOCKET s = socket.load();
+    if (s > 0) {
+        platform::closesocket(s);
+        socket.store(platform::kNoSocket);
+    }
+}
+
+void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
+    std::u16string_view portText, ReceiveWorker &worker)
+{
+    const std::uint16_t port = PortFromText(portText);
+    if (hostText.empty() || port == 0) {
+        site.ShowMessage(kEnterHostPortText);
+        return;
+    }
+    const std::string host = platform::ToAnsi(hostText);
+    const std::uint32_t address = host.size() > kMaxHostBytes ? 0 : ResolveHostIPv4(host.c_str());
+    if (address == 0) {
+        site.ShowMessage(kResolveFailedText);
+        return;
+    }
+
+    // The old connection goes only now, so a mistyped host leaves it as it was.
+    CloseConnection(site.Socket());
+    const platform::SOCKET s = platform::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    site.Socket().store(s);
+    if (s < 0)
+        return;
+
+    sockaddr_in server {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(address);
+    if (platform::connect(s, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0) {
+        site.ShowMessage(kConnectFailedText);
+        CloseConnection(site.Socket());
+        return;
+    }
+
+    site.SetConnectEnabled(false);
+    worker.Start(site);
+}
+
+void SendFrameBytes(
+    const std::atomic<platform::SOCKET> &socket, const std::uint8_t *bytes, std::size_t count)
+{
+    const platform::SOCKET s = socket.load();
+    if (s <= 0)
+        return;
+    // A send may take only part of a large frame; the rest follows until the socket reports an
+    // error, after which nothing more of this frame is tried.
+    const char *next = reinterpret_cast<const char *>(bytes);
+    std::size_t left = count;
+    while (left > 0) {
+        const int chunk = static_cast<int>(std::min<std::size_t>(left, INT_MAX));
+        const int sent = platform::send(s, next, chunk, 0);
+        if (sent <= 0)
+            return;
+        next += sent;
+        left -= static_cast<std::size_t>(sent);
+    }
+}
+
+} // namespace net

@@ -1,0 +1,45 @@
+// The terminal's one TCP connection to the server: resolving the host, the Connect command, and
+// sending a frame on the open connection. Everything here runs on the window thread and blocks it
+// while the lookup and the connect are in progress.
+#pragma once
+
+#include "net/connection_site.h"
+#include "platform/sockets/socket_handle.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace net {
+
+class ReceiveWorker;
+
+inline constexpr std::u16string_view kEnterHostPortText = u"请输入IP与端口";
+inline constexpr std::u16string_view kResolveFailedText = u"域名解析失败";
+inline constexpr std::u16string_view kConnectFailedText = u"连接失败";
+
+// The most ANSI bytes of host text that are looked up; a longer host is refused, not cut.
+inline constexpr std::size_t kMaxHostBytes = 127;
+
+// The port of the port box's text: the low 16 bits of its _wtoi reading; 0 means none.
+std::uint16_t PortFromText(std::u16string_view portText);
+
+// The first IPv4 address that getaddrinfo gives for host, in host byte order, or 0 when the lookup
+// fails or gives no IPv4 address other than 0.0.0.0.
+std::uint32_t ResolveHostIPv4(const char *host);
+
+// Closes the socket if it is a connection (> 0) and sets it to 0.
+void CloseConnection(std::atomic<platform::SOCKET> &socket);
+
+// The Connect command after the window has refreshed its texts: check input, resolve, close the old
+// socket, create, connect, disable Connect, start the worker.
+void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
+    std::u16string_view portText, ReceiveWorker &worker);
+
+// One frame on the connection if socket > 0; the whole frame unless the socket reports an error;
+// result not reported.
+void SendFrameBytes(
+    const std::atomic<platform::SOCKET> &socket, const std::uint8_t *bytes, std::size_t count);
+
+} // namespace net

@@ -1,0 +1,101 @@
+// Sending frames on the connection: every byte of a frame arrives once, a large frame is not cut
+// short, and a dead connection does not take the program with it.
+#include "tests/net/terminal.h"
+#include "tests/support/loopback_server.h"
+
+#include <atomic>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+using nettest::Sequence;
+using nettest::Terminal;
+using testsupport::LoopbackServer;
+
+TEST(SendFrameBytes, SendsEachFrameInExactlyItsBytes)
+{
+    LoopbackServer server;
+    Terminal terminal;
+    terminal.Connect(server.Port());
+    const auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+
+    const std::vector<std::uint8_t> login = Sequence(44, 0xF9);
+    const std::vector<std::uint8_t> heartbeat = Sequence(28, 0x10);
+    terminal.Send(login);
+    terminal.Send(heartbeat);
+
+    std::vector<std::uint8_t> both = login;
+    both.insert(both.end(), heartbeat.begin(), heartbeat.end());
+    ASSERT_TRUE(peer->WaitForBytes(both.size()));
+    EXPECT_EQ(peer->Received(), both);
+}
+
+std::atomic<bool> g_signalled {false};
+void NoteSignal(int)
+{
+    g_signalled.store(true);
+}
+
+// A blocking send that a signal interrupts returns with what it has sent so far; the rest of the
+// frame must still follow.
+TEST(SendFrameBytes, FinishesAFrameThatASignalCutShort)
+{
+    struct sigaction action
+    { };
+    action.sa_handler = NoteSignal; // no SA_RESTART: the send returns early
+    struct sigaction previous
+    { };
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+
+    LoopbackServer server;
+    Terminal terminal;
+    terminal.Connect(server.Port());
+    auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+
+    // Far more than the socket buffers hold, so the send is still blocked when the signal comes.
+    std::vector<std::uint8_t> frame(16u << 20);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    std::thread sender([&] { terminal.Send(frame); });
+
+    // Bytes arriving mean the sender is inside its send, which cannot have finished yet.
+    const bool sending = peer->WaitForBytes(1);
+    EXPECT_TRUE(sending);
+    if (sending) {
+        ::pthread_kill(sender.native_handle(), SIGUSR1);
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::kWaitTimeout;
+        while (!g_signalled.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(g_signalled.load());
+        EXPECT_TRUE(peer->WaitForBytes(frame.size(), std::chrono::seconds(30)));
+    }
+    if (peer->Received().size() < frame.size())
+        peer->Reset(); // a sender still blocked then fails and ends
+    sender.join();
+    EXPECT_TRUE(peer->Received() == frame);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// The worker has seen the reset, so the socket is dead: a send on it would raise SIGPIPE.
+TEST(SendFrameBytes, SendOnAResetConnectionFailsQuietly)
+{
+    LoopbackServer server;
+    Terminal terminal;
+    terminal.Connect(server.Port());
+    auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+    peer->Reset();
+    ASSERT_TRUE(terminal.site.WaitForConnectEnabled());
+
+    const std::vector<std::uint8_t> frame = Sequence(28);
+    terminal.Send(frame);
+    terminal.Send(frame);
+    EXPECT_GT(terminal.site.Socket().load(), 0); // a failed send leaves the socket as it was
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// A TCP server on 127.0.0.1 for tests that drive the connection code over real sockets. It is
+// driven from the test thread: nothing happens in the background, every wait has a timeout, and
+// every byte a connection receives is kept in the order it came.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace testsupport {
+
+using std::chrono::milliseconds;
+
+// Long enough for a loaded machine under a sanitizer; a test that waits this long has failed.
+inline constexpr milliseconds kWaitTimeout {5000};
+
+// One accepted connection, seen from the server's side.
+class LoopbackPeer
+{
+public:
+    explicit LoopbackPeer(int fd);
+    LoopbackPeer(const LoopbackPeer &) = delete;
+    LoopbackPeer &operator=(const LoopbackPeer &) = delete;
+    ~LoopbackPeer();
+
+    // Every byte received so far.
+    const std::vector<std::uint8_t> &Received() const { return m_received; }
+
+    // Reads until at least count bytes have been received in all; false on timeout or when the
+    // client closed first.
+    bool WaitForBytes(std::size_t count, milliseconds timeout = kWaitTimeout);
+
+    // Reads (keeping the bytes) until the client closes or resets its end; false on timeout.
+    bool WaitForClientClose(milliseconds timeout = kWaitTimeout);
+
+    // Sends all of bytes; false when the connection fails or the client stops reading for longer
+    // than timeout.
+    bool Send(std::span<const std::uint8_t> bytes, milliseconds timeout = kWaitTimeout);
+
+    // The server's orderly close: sends FIN. Reading goes on, so the client's own close can still
+    // be seen.
+    void Close();
+
+    // Resets the connection (SO_LINGER 0, then close): the client's next receive fails.
+    void Reset();
+
+    // The client's port of this connection.
+    std::uint16_t ClientPort() const;
+
+private:
+    // One read of what is there, waiting at most timeout; false when the client closed or reset.
+    bool ReadSome(milliseconds timeout);
+
+    int m_fd;
+    bool m_clientClosed = false;
+    std::vector<std::uint8_t> m_received;
+};
+
+// A listening socket on an ephemeral port of 127.0.0.1.
+class LoopbackServer
+{
+public:
+    LoopbackServer();
+    LoopbackServer(const LoopbackServer &) = delete;
+    LoopbackServer &operator=(const LoopbackServer &) = delete;
+    ~LoopbackServer();
+
+    std::uint16_t Port() const { return m_port; }
+
+    // The next connection, or nullptr when none arrives within timeout.
+    std::unique_ptr<LoopbackPeer> Accept(milliseconds timeout = kWaitTimeout);
+
+private:
+    int m_fd;
+    std::uint16_t m_port;
+};
+
+// A port of 127.0.0.1 that is bound but not listening, so a connect to it is refused, and no other
+// program can start listening on it while this object lives.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+    ~RefusingPort();
+
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    int m_fd;
+    std::uint16_t m_port;
+};
+
+} // namespace testsupport
