@@ -1,6 +1,6 @@
 # The README's commands. Each one installs what is missing first, then configures and builds.
 SHELL := /bin/bash
-.PHONY: deps build run test test-asan test-tsan bench fuzz fuzz-short clean
+.PHONY: deps build run test test-asan test-tsan bench fuzz fuzz-short lint clean
 
 JOBS ?= $(shell nproc)
 
@@ -26,6 +26,9 @@ test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
+
+lint: build
+	bash scripts/lint.sh build/default
 
 bench: build
 	@for b in build/default/bench/*_bench build/default/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done; true

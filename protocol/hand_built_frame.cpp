@@ -1,7 +1,6 @@
 #include "protocol/hand_built_frame.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "protocol/frame.h"
 #include "protocol/hex_text.h"
@@ -17,11 +16,14 @@ HandBuiltFrame Refuse(std::u16string_view text)
     return frame;
 }
 
+// "%08X": eight upper-case digits, most significant first.
 std::u16string Hex8(std::uint32_t value)
 {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(value));
-    return std::u16string(digits, digits + 8);
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::u16string digits(8, u'0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        digits[static_cast<std::size_t>(i)] = kDigits[value & 0x0F];
+    return digits;
 }
 
 } // namespace

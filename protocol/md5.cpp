@@ -1,5 +1,6 @@
 #include "protocol/md5.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace protocol {
@@ -55,7 +56,7 @@ constexpr void Step(std::uint32_t &a, std::uint32_t b, std::uint32_t c, std::uin
 void Md5Transform(std::uint32_t state[4], const std::uint8_t block[64])
 {
     std::uint32_t x[16];
-    for (int i = 0; i < 16; ++i)
+    for (std::size_t i = 0; i < 16; ++i)
         x[i] = Load32(block + 4 * i);
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
@@ -159,7 +160,7 @@ void Md5Digest(std::uint8_t out[16], const std::uint8_t *data, std::uint32_t len
     Store32(block + 60, bitsHigh);
     Md5Transform(state, block);
 
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         Store32(out + 4 * i, state[i]);
 }
 

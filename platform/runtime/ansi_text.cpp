@@ -53,6 +53,8 @@ std::string ToAnsi(std::u16string_view text)
             out += '?'; // a lone surrogate names no character
             continue;
         }
+        // With a state of our own, wcrtomb touches nothing shared between threads.
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
         const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(codePoint), &state);
         if (n == static_cast<std::size_t>(-1)) {
             out += '?';

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Static analysis: clang-tidy with the checked-in .clang-tidy, and cppcheck, over every folder of
+# the program. Needs a configured build (compile_commands.json) in the folder given, default
+# build/default. Exits non-zero on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/default}
+
+folders=()
+for d in protocol platform net ui res; do
+    [ -d "$d" ] && folders+=("$d")
+done
+pattern="^$(pwd)/($(IFS='|'; echo "${folders[*]}"))/.*\\.cpp$"
+
+echo "clang-tidy over: ${folders[*]}"
+run-clang-tidy -p "$build" -quiet "$pattern" > "$build/clang-tidy.log" 2>&1 || true
+if grep -E '(warning|error):' "$build/clang-tidy.log" | grep -v 'warnings generated'; then
+    echo "clang-tidy found the problems above" >&2
+    exit 1
+fi
+
+echo "cppcheck over: ${folders[*]}"
+cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr -q \
+    --std=c++20 -I . "${folders[@]}"
+echo "static analysis clean"
