@@ -1,0 +1,58 @@
+// Dialog-manager keys and window actions.
+#include "platform/dialog/dialog_window.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QShortcut>
+
+namespace platform {
+
+DialogWindow::DialogWindow(QWidget *parent, Qt::WindowFlags flags, Sinks sinks)
+    : QDialog(parent, flags), m_sinks(std::move(sinks))
+{ }
+
+void DialogWindow::SetSystemMenu(QMenu *menu)
+{
+    m_systemMenu = menu;
+    auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(shortcut, &QShortcut::activated, this,
+        [this] { m_systemMenu->popup(mapToGlobal(QPoint(0, 0))); });
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Keys reach the window only when the control with the focus has not taken them: a one-line
+    // box, a button or a multi-line box without ES_WANTRETURN passes Enter on.
+    const bool plain = event->modifiers() == Qt::NoModifier
+        || (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_sinks.command(IDOK);
+    } else if (event->matches(QKeySequence::Cancel)) {
+        m_sinks.command(IDCANCEL);
+    } else {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void DialogWindow::closeEvent(QCloseEvent *event)
+{
+    // The dialog decides whether it ends; QDialog::done hides it without coming back here.
+    event->ignore();
+    m_sinks.sysCommand(SC_CLOSE);
+}
+
+void DialogWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_systemMenu == nullptr) {
+        event->ignore();
+        return;
+    }
+    m_systemMenu->popup(event->globalPos());
+    event->accept();
+}
+
+} // namespace platform

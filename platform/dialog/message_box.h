@@ -1,0 +1,31 @@
+// The modal message box every failure reaches the operator through: the text, one OK button and the
+// application's title as caption. A test can watch each box as it is shown and have it dismissed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace platform {
+
+struct ShownMessageBox
+{
+    std::u16string text;
+    std::u16string caption;
+    int buttonCount = 0;
+};
+
+// Called while the box is up, inside its modal loop; the box is dismissed with OK when the hook
+// returns. nullptr restores the real, operator-dismissed box. Returns the hook it replaces.
+using MessageBoxHook = std::function<void(const ShownMessageBox &)>;
+MessageBoxHook SetMessageBoxHookForTest(MessageBoxHook hook);
+
+// Window thread. owner may be nullptr. Returns IDOK once the box is dismissed.
+int ShowMessageBox(QWidget *owner, std::u16string_view text);
+
+// The box with no owner window, as the application shows it before it has one.
+int AfxMessageBox(std::u16string_view text);
+
+} // namespace platform

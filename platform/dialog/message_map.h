@@ -1,0 +1,38 @@
+// A dialog's message map: one table connecting the commands its window sends to the handlers of the
+// dialog class. A command with no entry gets the framework's default handling.
+#pragma once
+
+#include "platform/dialog/win_types.h"
+
+namespace platform {
+
+class CDialogEx;
+
+enum class MessageKind
+{
+    ButtonClicked, // a push button with this id was clicked
+    SysCommand, // an entry of the system menu was chosen
+};
+
+struct MessageMapEntry
+{
+    MessageKind kind;
+    int id;
+    void (CDialogEx::*onClicked)();
+    void (CDialogEx::*onSysCommand)(UINT nID, LPARAM lParam);
+};
+
+// Handlers are members of the derived dialog, called through the base as the table is shared by
+// type.
+template <class Dialog> MessageMapEntry OnBnClicked(int id, void (Dialog::*handler)())
+{
+    return {MessageKind::ButtonClicked, id, static_cast<void (CDialogEx::*)()>(handler), nullptr};
+}
+
+template <class Dialog> MessageMapEntry OnWmSysCommand(void (Dialog::*handler)(UINT, LPARAM))
+{
+    return {MessageKind::SysCommand, 0, nullptr,
+        static_cast<void (CDialogEx::*)(UINT, LPARAM)>(handler)};
+}
+
+} // namespace platform

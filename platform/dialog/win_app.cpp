@@ -1,0 +1,60 @@
+// The application object over QApplication.
+#include "platform/dialog/win_app.h"
+
+#include <memory>
+
+#include <QApplication>
+
+#include "platform/dialog/window_text.h"
+
+namespace platform {
+namespace {
+
+CWinApp *g_app = nullptr;
+
+} // namespace
+
+CWinApp::CWinApp()
+{
+    g_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+void CWinApp::SetRegistryKey(std::u16string_view key)
+{
+    m_registryKey = key;
+    // Where Qt would keep settings, had the program any.
+    QCoreApplication::setOrganizationName(ToQString(key));
+}
+
+CWinApp *AfxGetApp()
+{
+    return g_app;
+}
+
+int AfxWinMain(CWinApp &app, int &argc, char **argv)
+{
+    std::unique_ptr<QApplication> qtApp;
+    if (QApplication::instance() == nullptr)
+        qtApp = std::make_unique<QApplication>(argc, argv);
+    if (app.InitInstance())
+        QApplication::exec();
+    return app.ExitInstance();
+}
+
+} // namespace platform

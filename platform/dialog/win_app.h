@@ -1,0 +1,41 @@
+// CWinApp: the one application object. AfxWinMain makes the Qt application, runs InitInstance and
+// returns the process's exit code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dialog/win_types.h"
+#include "platform/dialog/wnd.h"
+
+namespace platform {
+
+class CWinApp
+{
+public:
+    CWinApp();
+    virtual ~CWinApp();
+    CWinApp(const CWinApp &) = delete;
+    CWinApp &operator=(const CWinApp &) = delete;
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+
+    // Names where settings would be kept. Only the name is recorded: nothing is read or written.
+    void SetRegistryKey(std::u16string_view key);
+    const std::u16string &GetRegistryKey() const { return m_registryKey; }
+
+    CWnd *m_pMainWnd = nullptr;
+    DWORD m_dwRestartManagerSupportFlags = 0;
+
+private:
+    std::u16string m_registryKey;
+};
+
+CWinApp *AfxGetApp();
+
+// Creates the Qt application unless one exists (a test's), runs app.InitInstance and, if that asks
+// for it, the event loop; returns app.ExitInstance().
+int AfxWinMain(CWinApp &app, int &argc, char **argv);
+
+} // namespace platform

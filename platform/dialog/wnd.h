@@ -1,0 +1,61 @@
+// Controls as the dialog code addresses them: a CWnd names one widget of a dialog. Setting a text,
+// enabling, and appending to a box may be done from any thread: off the window thread the call is
+// queued to it and returns at once. Reading a text is for the window thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dialog/win_types.h"
+
+class QWidget;
+
+namespace platform {
+
+class WindowThreadQueue;
+
+class CWnd
+{
+public:
+    CWnd() = default;
+    CWnd(const CWnd &) = delete;
+    CWnd &operator=(const CWnd &) = delete;
+    virtual ~CWnd() = default;
+
+    // Window thread, once: binds this wrapper to a widget whose calls from other threads go
+    // through queue.
+    void Attach(QWidget *widget, WindowThreadQueue *queue);
+    QWidget *GetWidget() const { return m_widget; }
+
+    // Any thread; never blocks.
+    void SetWindowText(std::u16string_view text);
+    void EnableWindow(BOOL enable = TRUE);
+
+    // Window thread.
+    std::u16string GetWindowText() const;
+    BOOL IsWindowEnabled() const;
+
+    // A modal box with this text, one OK button and the application's title; window thread.
+    int MessageBox(std::u16string_view text);
+
+protected:
+    // Runs call on the window thread: at once there, queued from anywhere else.
+    template <class Call> void OnWindowThread(Call &&call);
+
+private:
+    QWidget *m_widget = nullptr;
+    WindowThreadQueue *m_queue = nullptr;
+};
+
+class CButton : public CWnd
+{ };
+
+class CEdit : public CWnd
+{
+public:
+    // Any thread; never blocks. Adds text after everything the box holds, as taking the text,
+    // appending and setting it back would, at a cost that depends on text alone.
+    void AppendText(std::u16string_view text);
+};
+
+} // namespace platform

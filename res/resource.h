@@ -1,0 +1,35 @@
+// Resource identifiers: dialogs, controls, strings, the system-menu command and the icon.
+#pragma once
+
+// Dialogs.
+inline constexpr int IDD_ABOUT_DIALOG = 100;
+inline constexpr int IDD_MAIN_DIALOG = 102;
+
+// Strings.
+inline constexpr int IDS_ABOUT_MENU = 101;
+inline constexpr int IDS_SOCKET_INIT_FAILED = 103;
+
+// Icons.
+inline constexpr int IDI_APP_ICON = 128;
+
+// System-menu commands; the low four bits belong to the window system.
+inline constexpr unsigned int IDM_ABOUT = 0x0010;
+
+// Controls of the main dialog.
+inline constexpr int IDC_CANCEL_BTN = 3;
+inline constexpr int IDC_CONNECT = 4;
+inline constexpr int IDC_HEARTBEAT = 5;
+inline constexpr int IDC_LOCATE = 6;
+inline constexpr int IDC_LOGIN = 7;
+inline constexpr int IDC_CUSTOM = 8;
+inline constexpr int IDC_PORT = 1001;
+inline constexpr int IDC_FRAME = 1002;
+inline constexpr int IDC_REPLY = 1003;
+inline constexpr int IDC_PSK = 1004;
+inline constexpr int IDC_CLEAR = 1005;
+inline constexpr int IDC_LONLAT = 1006;
+inline constexpr int IDC_IMEI = 1007;
+inline constexpr int IDC_HOST = 1008;
+
+// Labels nobody addresses.
+inline constexpr int IDC_STATIC = -1;

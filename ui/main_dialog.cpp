@@ -1,0 +1,194 @@
+// The main window's commands.
+#include "ui/main_dialog.h"
+
+#include <cstring>
+#include <vector>
+
+#include "net/server_connection.h"
+#include "protocol/frame.h"
+#include "protocol/hand_built_frame.h"
+#include "protocol/hex_text.h"
+#include "protocol/terminal_messages.h"
+#include "res/dialog_templates.h"
+#include "res/icons.h"
+#include "res/resource.h"
+#include "res/string_table.h"
+#include "ui/about_dialog.h"
+
+using namespace platform;
+
+namespace {
+
+std::u16string HexDump(const std::vector<std::uint8_t> &bytes)
+{
+    std::u16string text;
+    protocol::AppendHexDump(text, bytes.data(), bytes.size());
+    return text;
+}
+
+} // namespace
+
+CBrelvaneDlg::CBrelvaneDlg(CWnd *pParent)
+    : CDialogEx(res::kMainDialogTemplate, pParent), m_hIcon(res::LoadIcon(IDI_APP_ICON))
+{ }
+
+CBrelvaneDlg::~CBrelvaneDlg()
+{
+    // The worker may be blocked in a receive; the socket itself stays open, as closing the window
+    // never closed it.
+    m_worker.Stop();
+}
+
+// Button 3 (取消) has no entry: clicking it does nothing.
+const MessageMapEntry CBrelvaneDlg::messageMap[] = {
+    OnWmSysCommand(&CBrelvaneDlg::OnSysCommand),
+    OnBnClicked(IDC_CONNECT, &CBrelvaneDlg::OnBnClickedConnect),
+    OnBnClicked(IDC_LOGIN, &CBrelvaneDlg::OnBnClickedLogin),
+    OnBnClicked(IDC_HEARTBEAT, &CBrelvaneDlg::OnBnClickedHeartbeat),
+    OnBnClicked(IDC_CUSTOM, &CBrelvaneDlg::OnBnClickedCustom),
+    OnBnClicked(IDC_CLEAR, &CBrelvaneDlg::OnBnClickedClear),
+    OnBnClicked(IDC_LOCATE, &CBrelvaneDlg::OnBnClickedLocate),
+};
+
+std::span<const MessageMapEntry> CBrelvaneDlg::GetMessageMap() const
+{
+    return messageMap;
+}
+
+void CBrelvaneDlg::DoDataExchange(CDataExchange *pDX)
+{
+    CDialogEx::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_PORT, m_strPort);
+    DDX_Text(pDX, IDC_IMEI, m_strImei);
+    DDX_Text(pDX, IDC_PSK, m_strPresharedKey);
+    DDX_Text(pDX, IDC_FRAME, m_strFrameText);
+    DDX_Text(pDX, IDC_LONLAT, m_strLonLat);
+    DDX_Text(pDX, IDC_REPLY, m_strReply);
+    DDX_Control(pDX, IDC_CONNECT, m_btnConnect);
+    DDX_Control(pDX, IDC_REPLY, m_editReply);
+    DDX_Control(pDX, IDC_FRAME, m_editFrame);
+    DDX_Control(pDX, IDC_HOST, m_editHost);
+    DDX_Text(pDX, IDC_HOST, m_strHost);
+}
+
+BOOL CBrelvaneDlg::OnInitDialog()
+{
+    CDialogEx::OnInitDialog();
+
+    if (CMenu *pSysMenu = GetSystemMenu(FALSE)) {
+        const std::u16string_view strAboutMenu = res::LoadString(IDS_ABOUT_MENU);
+        if (!strAboutMenu.empty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUT, strAboutMenu);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    return TRUE;
+}
+
+void CBrelvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUT) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialogEx::OnSysCommand(nID, lParam);
+    }
+}
+
+void CBrelvaneDlg::ShowMessage(std::u16string_view text)
+{
+    MessageBox(text);
+}
+
+void CBrelvaneDlg::SetConnectEnabled(bool enabled)
+{
+    m_btnConnect.EnableWindow(enabled ? TRUE : FALSE);
+}
+
+void CBrelvaneDlg::AppendReply(std::u16string_view blockText)
+{
+    m_editReply.AppendText(blockText);
+}
+
+void CBrelvaneDlg::OnBnClickedConnect()
+{
+    UpdateData(TRUE);
+    net::ConnectToServer(*this, m_strHost, m_strPort, m_worker);
+}
+
+void CBrelvaneDlg::OnBnClickedLogin()
+{
+    UpdateData(TRUE);
+    const protocol::TerminalMessage login = protocol::MakeLogin(m_strImei);
+    if (!login.refusal.empty()) {
+        MessageBox(login.refusal);
+        return;
+    }
+    SendFrame(login.msgType, login.param, login.body.data(), login.body.size());
+}
+
+void CBrelvaneDlg::OnBnClickedHeartbeat()
+{
+    UpdateData(TRUE);
+    const protocol::TerminalMessage heartbeat = protocol::MakeHeartbeat();
+    SendFrame(heartbeat.msgType, heartbeat.param, heartbeat.body.data(), heartbeat.body.size());
+}
+
+void CBrelvaneDlg::OnBnClickedLocate()
+{
+    UpdateData(TRUE);
+    const protocol::TerminalMessage position = protocol::MakePosition(m_strLonLat);
+    if (!position.refusal.empty()) {
+        MessageBox(position.refusal);
+        return;
+    }
+    SendFrame(position.msgType, position.param, position.body.data(), position.body.size());
+}
+
+void CBrelvaneDlg::OnBnClickedCustom()
+{
+    UpdateData(TRUE);
+    const protocol::HandBuiltFrame frame
+        = protocol::CheckHandBuiltFrame(m_strFrameText, [this] { return GetKeyText(); });
+    if (!frame.refusal.empty()) {
+        MessageBox(frame.refusal);
+        return;
+    }
+    // The operator sees the corrected check before the frame is shown or sent.
+    if (!frame.notice.empty())
+        MessageBox(frame.notice);
+    m_editFrame.SetWindowText(HexDump(frame.bytes));
+    net::SendFrameBytes(m_socket, frame.bytes.data(), frame.bytes.size());
+}
+
+void CBrelvaneDlg::OnBnClickedClear()
+{
+    m_editReply.SetWindowText(u"");
+}
+
+void CBrelvaneDlg::SendFrame(
+    std::uint16_t msgType, std::uint32_t param, const std::uint8_t *body, std::size_t n)
+{
+    const protocol::KeyTextResult key = GetKeyText();
+    if (!key.refusal.empty()) {
+        MessageBox(key.refusal);
+        return;
+    }
+    protocol::KeyText keyText;
+    std::memcpy(keyText.data(), m_szKeyText, keyText.size());
+    const std::vector<std::uint8_t> frame = protocol::BuildFrame(msgType, param, body, n, keyText);
+    m_editFrame.SetWindowText(HexDump(frame));
+    net::SendFrameBytes(m_socket, frame.data(), frame.size());
+}
+
+protocol::KeyTextResult CBrelvaneDlg::GetKeyText()
+{
+    std::memset(m_szKeyText, 0, sizeof m_szKeyText);
+    const protocol::KeyTextResult result = protocol::DeriveKeyText(m_strPresharedKey);
+    if (result.refusal.empty())
+        std::memcpy(m_szKeyText, result.keyText.data(), result.keyText.size());
+    return result;
+}

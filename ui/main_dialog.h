@@ -1,0 +1,72 @@
+// CBrelvaneDlg: the tool's window. It holds the connection and terminal fields, the command
+// buttons, the frame box (the last frame sent, and the input of 自定义) and the reply box, owns the
+// connection, and wires each button to the protocol and the connection.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <QIcon>
+
+#include "net/connection_site.h"
+#include "net/receive_worker.h"
+#include "platform/dialog/dialog.h"
+#include "platform/sockets/socket_handle.h"
+#include "protocol/key_text.h"
+
+class CBrelvaneDlg : public platform::CDialogEx, public net::ConnectionSite
+{
+public:
+    explicit CBrelvaneDlg(platform::CWnd *pParent = nullptr);
+    ~CBrelvaneDlg() override;
+
+    // What the Connect command and the receive worker use of the window.
+    std::atomic<platform::SOCKET> &Socket() override { return m_socket; }
+    void ShowMessage(std::u16string_view text) override;
+    void SetConnectEnabled(bool enabled) override;
+    void AppendReply(std::u16string_view blockText) override;
+
+protected:
+    void DoDataExchange(platform::CDataExchange *pDX) override;
+    platform::BOOL OnInitDialog() override;
+    std::span<const platform::MessageMapEntry> GetMessageMap() const override;
+
+    void OnSysCommand(platform::UINT nID, platform::LPARAM lParam);
+    void OnBnClickedConnect();
+    void OnBnClickedLogin();
+    void OnBnClickedHeartbeat();
+    void OnBnClickedCustom();
+    void OnBnClickedClear();
+    void OnBnClickedLocate();
+
+    // Shows one frame in the frame box and sends it when connected.
+    void SendFrame(
+        std::uint16_t msgType, std::uint32_t param, const std::uint8_t *body, std::size_t n);
+    // Recomputes m_szKeyText from the pre-shared key; on a refusal it is left all zero.
+    protocol::KeyTextResult GetKeyText();
+
+    char m_szKeyText[33] = {};
+    std::atomic<platform::SOCKET> m_socket {0};
+    QIcon m_hIcon;
+    std::u16string m_strPort;
+    std::u16string m_strImei;
+    std::u16string m_strPresharedKey;
+    std::u16string m_strFrameText;
+    std::u16string m_strLonLat;
+    std::u16string m_strReply;
+    platform::CButton m_btnConnect;
+    platform::CEdit m_editReply;
+    platform::CEdit m_editFrame;
+    platform::CEdit m_editHost;
+    std::u16string m_strHost;
+
+private:
+    // Last, so that it is ended before anything it reaches is destroyed.
+    net::ReceiveWorker m_worker;
+
+    static const platform::MessageMapEntry messageMap[];
+};
