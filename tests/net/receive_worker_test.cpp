@@ -165,20 +165,33 @@ TEST(ReceiveWorker, StopEndsTheWorkerWhateverTheServerDoes)
         const auto peer = server.Accept();
         ASSERT_NE(peer, nullptr);
 
+        // The streaming server keeps the socket buffers full, so a worker that only waits for
+        // the socket to run dry would take far longer than any timeout here to end.
         std::atomic<bool> streaming {row.server == Server::Streaming};
+        std::atomic<bool> buffersFull {false};
         std::thread streamer([&] {
-            while (streaming.load() && peer->Send(Sequence(200), std::chrono::milliseconds(100))) {
+            const std::vector<std::uint8_t> chunk = Sequence(200);
+            while (streaming.load()) {
+                if (!peer->Send(chunk, std::chrono::milliseconds(50)))
+                    buffersFull.store(true);
             }
         });
         if (row.server == Server::Streaming) {
-            EXPECT_TRUE(terminal->site.WaitForReplyLength(1));
+            const auto deadline = std::chrono::steady_clock::now() + testsupport::kWaitTimeout;
+            while (!buffersFull.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(buffersFull.load());
         } else if (row.server == Server::Closed) {
             peer->Close();
             EXPECT_TRUE(terminal->site.WaitForConnectEnabled());
         }
 
+        const std::size_t blocksBefore = terminal->site.Blocks().size();
         StopWithin(terminal->worker, testsupport::kWaitTimeout);
         const std::size_t blocks = terminal->site.Blocks().size();
+        // At most the block in hand when Stop came, and one the worker was already showing: a
+        // worker that reads on until the socket runs dry shows the whole backlog first.
+        EXPECT_LE(blocks - blocksBefore, 2u);
         const bool enabled = terminal->site.ConnectEnabled();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(terminal->site.Blocks().size(), blocks);
