@@ -165,8 +165,9 @@ TEST(ReceiveWorker, StopEndsTheWorkerWhateverTheServerDoes)
         const auto peer = server.Accept();
         ASSERT_NE(peer, nullptr);
 
-        // The streaming server keeps the socket buffers full, so a worker that only waits for
-        // the socket to run dry would take far longer than any timeout here to end.
+        // The streaming server keeps the socket buffers full. A worker that reads on until a
+        // shut-down socket runs dry would show that whole backlog first, and on Linux, where data
+        // still arrives after a shutdown for reading, would never end.
         std::atomic<bool> streaming {row.server == Server::Streaming};
         std::atomic<bool> buffersFull {false};
         std::thread streamer([&] {
