@@ -1,0 +1,76 @@
+// Start-up: a socket library that fails to start is reported and no window opens; otherwise the
+// main window runs modally and the program ends when it closes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
+
+#include "platform/sockets/socket_library.h"
+#include "tests/ui/main_dialog_driver.h"
+#include "ui/app.h"
+
+using namespace dialogtest;
+using namespace uitest;
+
+namespace {
+
+// Counts the dialogs (message boxes aside) that are shown while it lives.
+class DialogShowCounter : public QObject
+{
+public:
+    DialogShowCounter() { qApp->installEventFilter(this); }
+    ~DialogShowCounter() override { qApp->removeEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QDialog *>(watched) != nullptr
+            && qobject_cast<QMessageBox *>(watched) == nullptr)
+            titles << static_cast<QWidget *>(watched)->windowTitle();
+        return false;
+    }
+};
+
+struct SocketStartupGuard
+{
+    explicit SocketStartupGuard(platform::SocketStartup startup)
+        : previous(platform::SetSocketStartupForTest(startup))
+    { }
+    ~SocketStartupGuard() { platform::SetSocketStartupForTest(previous); }
+    platform::SocketStartup previous;
+};
+
+} // namespace
+
+TEST(Application, SocketLibraryFailureIsReportedAndNoWindowOpens)
+{
+    SocketStartupGuard failing([] { return false; });
+    MessageBoxRecorder boxes;
+    DialogShowCounter shown;
+
+    EXPECT_EQ(theApp.InitInstance(), platform::FALSE);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {"Windows 套接字初始化失败。"});
+    EXPECT_TRUE(shown.titles.isEmpty()) << shown.titles.join(u',').toStdString();
+}
+
+TEST(Application, RunsTheMainWindowModallyAndEndsWhenItCloses)
+{
+    MessageBoxRecorder boxes;
+    DialogShowCounter shown;
+    bool wasMainWindow = false;
+    WhenModalShown([&](QWidget *window) {
+        wasMainWindow = theApp.m_pMainWnd != nullptr && theApp.m_pMainWnd->GetWidget() == window;
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+
+    EXPECT_EQ(theApp.InitInstance(), platform::FALSE);
+    EXPECT_TRUE(wasMainWindow);
+    EXPECT_EQ(shown.titles, QStringList {QStringLiteral("KorrinGPS定位接口示例")});
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_EQ(Utf8(theApp.GetRegistryKey()), "应用程序向导生成的本地应用程序");
+    EXPECT_EQ(theApp.m_dwRestartManagerSupportFlags, platform::AFX_RESTART_MANAGER_SUPPORT_RESTART);
+    EXPECT_TRUE(boxes.Shown().empty());
+}

@@ -1,0 +1,53 @@
+// Main-window test helpers.
+#include "tests/ui/main_dialog_driver.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "res/resource.h"
+
+namespace uitest {
+
+WindowState Snapshot(platform::CDialogEx &dialog)
+{
+    WindowState state;
+    for (const int id : {IDC_HOST, IDC_PORT, IDC_IMEI, IDC_PSK, IDC_FRAME, IDC_LONLAT, IDC_REPLY})
+        state.texts[id] = dialog.GetDlgItem(id)->GetWindowText();
+    state.connectEnabled = dialog.GetDlgItem(IDC_CONNECT)->IsWindowEnabled() != platform::FALSE;
+    return state;
+}
+
+std::u16string Hex(const std::vector<std::uint8_t> &bytes)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::u16string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0x0F];
+        text += u' ';
+        if ((i + 1) % 16 == 0)
+            text += u"\r\n";
+    }
+    return text;
+}
+
+void WhenModalShown(std::function<void(QWidget *)> act)
+{
+    QWidget *before = QApplication::activeModalWidget();
+    auto *poll = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, before, waited, act = std::move(act)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        const bool found = modal != nullptr && modal != before && modal->isVisible();
+        if (found || ++*waited * 10 > dialogtest::kWaitTimeout.count()) {
+            poll->stop();
+            poll->deleteLater();
+            if (found)
+                act(modal);
+        }
+    });
+    poll->start(10);
+}
+
+} // namespace uitest
