@@ -27,7 +27,8 @@ inline std::u16string TextFrom(const std::uint8_t *data, std::size_t size)
 }
 
 // Splits the input at the first 0xFF byte into two texts (for targets that take two boxes).
-inline std::pair<std::u16string, std::u16string> TwoTextsFrom(const std::uint8_t *data, std::size_t size)
+inline std::pair<std::u16string, std::u16string> TwoTextsFrom(
+    const std::uint8_t *data, std::size_t size)
 {
     std::size_t cut = 0;
     while (cut < size && data[cut] != 0xFF)

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::u16string key = fuzz::TextFrom(data, size);
     const protocol::KeyTextResult result = protocol::DeriveKeyText(key);
     if (key.empty()) {
-        FUZZ_CHECK(result.refusal.empty() && result.keyText == protocol::KeyText{});
+        FUZZ_CHECK(result.refusal.empty() && result.keyText == protocol::KeyText {});
         return 0;
     }
     const std::string ansi = platform::ToAnsi(key);

@@ -11,11 +11,15 @@
 
 namespace {
 
-std::int64_t FixedClock() { return 0x1122334455; }
+std::int64_t FixedClock()
+{
+    return 0x1122334455;
+}
 
 std::uint32_t Le32(const std::uint8_t *p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+        | std::uint32_t(p[3]) << 24;
 }
 
 std::uint32_t Expected(double degrees)

@@ -17,6 +17,14 @@ std::uint16_t PortFromText(std::u16string_view portText)
     return static_cast<std::uint16_t>(platform::Wtoi(portText));
 }
 
+std::optional<std::string> HostForLookup(std::u16string_view hostText)
+{
+    std::string host = platform::ToAnsi(hostText);
+    if (host.size() > kMaxHostBytes || host.find('\0') != std::string::npos)
+        return std::nullopt;
+    return host;
+}
+
 std::uint32_t ResolveHostIPv4(const char *host)
 {
     addrinfo hints {};
@@ -58,8 +66,8 @@ void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
         site.ShowMessage(kEnterHostPortText);
         return;
     }
-    const std::string host = platform::ToAnsi(hostText);
-    const std::uint32_t address = host.size() > kMaxHostBytes ? 0 : ResolveHostIPv4(host.c_str());
+    const std::optional<std::string> host = HostForLookup(hostText);
+    const std::uint32_t address = host ? ResolveHostIPv4(host->c_str()) : 0;
     if (address == 0) {
         site.ShowMessage(kResolveFailedText);
         return;
@@ -82,6 +90,8 @@ void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
         return;
     }
 
+    // Only now: the connect itself keeps the system's own timeout.
+    platform::SetSendTimeout(s, kSendTimeoutMilliseconds);
     site.SetConnectEnabled(false);
     worker.Start(site);
 }

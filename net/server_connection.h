@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace net {
@@ -21,6 +23,15 @@ inline constexpr std::u16string_view kConnectFailedText = u"连接失败";
 
 // The most ANSI bytes of host text that are looked up; a longer host is refused, not cut.
 inline constexpr std::size_t kMaxHostBytes = 127;
+
+// How long one send may wait for a server that has stopped reading before the rest of that frame
+// is given up. Without it a server that never reads freezes the window once the socket buffers
+// fill.
+inline constexpr int kSendTimeoutMilliseconds = 5000;
+
+// The host box's text as it is looked up: its ANSI form, or nothing when that is longer than
+// kMaxHostBytes or holds a zero byte (the lookup would see only the part before it).
+std::optional<std::string> HostForLookup(std::u16string_view hostText);
 
 // The port of the port box's text: the low 16 bits of its _wtoi reading; 0 means none.
 std::uint16_t PortFromText(std::u16string_view portText);

@@ -20,6 +20,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
@@ -63,6 +64,14 @@ inline int recv(SOCKET s, char *buffer, int length, int flags)
 inline int closesocket(SOCKET s)
 {
     return ::closesocket(Native(s));
+}
+
+// A send that the peer leaves unread for this long fails instead of blocking on.
+inline void SetSendTimeout(SOCKET s, int milliseconds)
+{
+    const DWORD timeout = static_cast<DWORD>(milliseconds);
+    ::setsockopt(Native(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&timeout),
+        sizeof timeout);
 }
 
 // Winsock's shutdown does not end a recv already blocked in another thread; cancelling the
@@ -130,6 +139,15 @@ inline int recv(SOCKET s, char *buffer, int length, int flags)
 inline int closesocket(SOCKET s)
 {
     return ::close(static_cast<int>(s));
+}
+
+// A send that the peer leaves unread for this long fails (EAGAIN) instead of blocking on.
+inline void SetSendTimeout(SOCKET s, int milliseconds)
+{
+    timeval timeout {};
+    timeout.tv_sec = milliseconds / 1000;
+    timeout.tv_usec = (milliseconds % 1000) * 1000;
+    ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
 // A recv blocked in another thread returns 0 at once, and so does every later one once the queued

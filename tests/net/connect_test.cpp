@@ -110,6 +110,9 @@ const ConnectRow kConnectRows[] = {
         Outcome::EnterHostPort},
     {"IPv6-only host", u"::1", Listening, Outcome::ResolveFailed},
     {"host of 128 bytes", PaddedLoopback(128, u"10"), Listening, Outcome::ResolveFailed},
+    // The lookup would see only "127.0.0.1" and connect to a host other than the one typed.
+    {"host with a zero character", std::u16string(u"127.0.0.1") + u'\0' + u"example", Listening,
+        Outcome::ResolveFailed},
     {"refused port", u"127.0.0.1", [](Ports p) { return Terminal::PortText(p.refusing); },
         Outcome::ConnectFailed},
 };

@@ -4,7 +4,9 @@
 #include "tests/support/loopback_server.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <thread>
@@ -96,6 +98,34 @@ TEST(SendFrameBytes, SendOnAResetConnectionFailsQuietly)
     terminal.Send(frame);
     terminal.Send(frame);
     EXPECT_GT(terminal.site.Socket().load(), 0); // a failed send leaves the socket as it was
+}
+
+// A server that accepts and never reads lets the socket buffers fill; after that a send may wait
+// for it only so long, or the window that sends would freeze for good.
+TEST(SendFrameBytes, AServerThatNeverReadsCannotHoldASendForever)
+{
+    using namespace std::chrono;
+    LoopbackServer server;
+    Terminal terminal;
+    terminal.Connect(server.Port());
+    auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+
+    auto sender = std::async(std::launch::async, [&] {
+        const std::vector<std::uint8_t> frame = Sequence(500, 0xF9);
+        for (int sent = 0; sent < 1000000; ++sent) { // far more than the buffers hold
+            const auto start = steady_clock::now();
+            terminal.Send(frame);
+            if (steady_clock::now() - start > milliseconds(net::kSendTimeoutMilliseconds / 2))
+                return sent; // this send waited for the server, then gave up
+        }
+        return -1;
+    });
+    const bool returned = sender.wait_for(seconds(60)) == std::future_status::ready;
+    if (!returned)
+        peer->Reset(); // let the stuck send fail so the test can end
+    ASSERT_TRUE(returned);
+    EXPECT_GT(sender.get(), 0);
 }
 
 } // namespace
