@@ -16,6 +16,7 @@ run: build
 
 test: build
 	ctest --preset default -j $(JOBS)
+	$(MAKE) fuzz-short
 
 test-asan: deps
 	cmake --preset asan
