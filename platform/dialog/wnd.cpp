@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
 
@@ -30,17 +29,14 @@ void SetWidgetText(QWidget *widget, std::u16string_view text)
         widget->setWindowTitle(ToQString(text));
 }
 
-// Inserting through a cursor of its own leaves the operator's caret and selection alone, so a
-// selection being copied survives new replies; a view that was showing the end keeps following it.
+// Inserting through a cursor of its own leaves the operator's caret, selection and scroll position
+// alone, so a selection being copied survives new replies; the view stays where the operator put it
+// (at the top unless they scrolled), as it would after the whole text had been set anew.
 void AppendToBox(QPlainTextEdit *box, const QString &text)
 {
-    QScrollBar *bar = box->verticalScrollBar();
-    const bool followEnd = bar->value() == bar->maximum();
     QTextCursor end(box->document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
-    if (followEnd)
-        bar->setValue(bar->maximum());
 }
 
 } // namespace
