@@ -2,8 +2,7 @@
 // into the folder given on the command line. Runs at build time; the files become Qt resources.
 //
 // The design: a map pin over a deep blue tile, with the signal arcs of a terminal reporting in.
-#include <cstdio>
-
+#include <QDebug>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,7 +50,7 @@ void PaintIcon(QPainter &painter)
 int main(int argc, char **argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: paint_app_icon OUTPUT_DIR\n");
+        qCritical("usage: paint_app_icon OUTPUT_DIR");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
@@ -64,7 +63,7 @@ int main(int argc, char **argv)
         painter.end();
         const QString file = QStringLiteral("%1/app_icon_%2.png").arg(dir).arg(size);
         if (!image.save(file)) {
-            std::fprintf(stderr, "paint_app_icon: cannot write %s\n", qPrintable(file));
+            qCritical() << "paint_app_icon: cannot write" << file;
             return 1;
         }
     }

@@ -11,7 +11,7 @@ using namespace platform;
 
 CBrelvaneApp theApp;
 
-CBrelvaneApp::CBrelvaneApp()
+CBrelvaneApp::CBrelvaneApp() noexcept
 {
     m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART;
 }

@@ -7,7 +7,7 @@
 class CBrelvaneApp : public platform::CWinApp
 {
 public:
-    CBrelvaneApp();
+    CBrelvaneApp() noexcept;
 
     platform::BOOL InitInstance() override;
 };

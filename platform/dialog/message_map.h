@@ -24,12 +24,14 @@ struct MessageMapEntry
 
 // Handlers are members of the derived dialog, called through the base as the table is shared by
 // type.
-template <class Dialog> MessageMapEntry OnBnClicked(int id, void (Dialog::*handler)())
+template <class Dialog>
+constexpr MessageMapEntry OnBnClicked(int id, void (Dialog::*handler)()) noexcept
 {
     return {MessageKind::ButtonClicked, id, static_cast<void (CDialogEx::*)()>(handler), nullptr};
 }
 
-template <class Dialog> MessageMapEntry OnWmSysCommand(void (Dialog::*handler)(UINT, LPARAM))
+template <class Dialog>
+constexpr MessageMapEntry OnWmSysCommand(void (Dialog::*handler)(UINT, LPARAM)) noexcept
 {
     return {MessageKind::SysCommand, 0, nullptr,
         static_cast<void (CDialogEx::*)(UINT, LPARAM)>(handler)};

@@ -13,7 +13,7 @@ namespace platform {
 class CWinApp
 {
 public:
-    CWinApp();
+    CWinApp() noexcept;
     virtual ~CWinApp();
     CWinApp(const CWinApp &) = delete;
     CWinApp &operator=(const CWinApp &) = delete;
