@@ -55,3 +55,9 @@ fuzz: deps
 
 fuzz-short:
 	$(MAKE) fuzz FUZZ_SECONDS=10
+
+# The soak by hand: ten minutes unless SOAK_SECONDS says otherwise (CI runs a minute of it).
+SOAK_SECONDS ?= 600
+.PHONY: soak
+soak: build
+	BRELVANE_SOAK_SECONDS=$(SOAK_SECONDS) QT_QPA_PLATFORM=offscreen ./build/default/tests/soak/soak_tests

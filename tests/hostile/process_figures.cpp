@@ -1,0 +1,69 @@
+// Counting from /proc/self.
+#include "tests/hostile/process_figures.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <string_view>
+
+namespace hostile {
+
+namespace {
+
+// Entries of a /proc directory other than "." and ".."; the directory's own descriptor, open while
+// it is read, is left out of the count.
+std::size_t CountEntries(const char *path, bool excludeOwnDescriptor)
+{
+    DIR *dir = ::opendir(path);
+    if (dir == nullptr)
+        return 0;
+    std::size_t count = 0;
+    const std::string own = std::to_string(::dirfd(dir));
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || (excludeOwnDescriptor && name == own))
+            continue;
+        ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+} // namespace
+
+std::size_t OpenDescriptors()
+{
+    return CountEntries("/proc/self/fd", true);
+}
+
+std::size_t Threads()
+{
+    return CountEntries("/proc/self/task", false);
+}
+
+Memory ResidentMemory()
+{
+    Memory memory;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:")
+            status >> memory.residentKb;
+        else if (key == "VmHWM:")
+            status >> memory.peakResidentKb;
+        status.ignore(4096, '\n');
+    }
+    return memory;
+}
+
+std::string Describe(std::size_t descriptors, std::size_t threads)
+{
+    return "fds " + std::to_string(descriptors) + ", threads " + std::to_string(threads);
+}
+
+bool IsOpen(int fd)
+{
+    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1;
+}
+
+} // namespace hostile
