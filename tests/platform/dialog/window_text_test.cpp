@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "tests/platform/dialog/dialog_test_support.h"
@@ -75,6 +76,25 @@ TEST(WindowText, AppendingLeavesTheOperatorsSelectionAlone)
 
     dialog.m_editReadOnly.AppendText(u"AA BB \r\n");
     EXPECT_EQ(box->textCursor().selectedText(), QStringLiteral("F9 9F"));
+}
+
+TEST(WindowText, AppendingLeavesTheViewWhereTheOperatorPutIt)
+{
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    auto *box = qobject_cast<QPlainTextEdit *>(Control(dialog, kReadOnlyBox));
+    QScrollBar *bar = box->verticalScrollBar();
+    for (int i = 0; i < 200; ++i)
+        dialog.m_editReadOnly.AppendText(u"00 01 02 03 \r\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+
+    bar->setValue(bar->maximum() / 2);
+    const int middle = bar->value();
+    for (int i = 0; i < 200; ++i)
+        dialog.m_editReadOnly.AppendText(u"04 05 06 07 \r\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), middle);
 }
 
 TEST(WindowText, TheReadOnlyBoxCanBeSelectedAndCopiedByKeyboardButNotEdited)
