@@ -146,7 +146,7 @@ inline void SetSendTimeout(SOCKET s, int milliseconds)
 {
     timeval timeout {};
     timeout.tv_sec = milliseconds / 1000;
-    timeout.tv_usec = (milliseconds % 1000) * 1000;
+    timeout.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
     ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
