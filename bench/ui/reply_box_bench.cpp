@@ -69,13 +69,14 @@ void Append(benchmark::State &state)
         // Back to the starting size, so every block meets the same box.
         state.PauseTiming();
         QTextCursor added(box->document());
-        added.movePosition(QTextCursor::End);
-        added.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor,
-            box->document()->characterCount() - startLength);
+        added.setPosition(startLength - 1);
+        added.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         added.removeSelectedText();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    if (box->document()->characterCount() != startLength)
+        state.SkipWithError("the box did not return to its starting size");
 }
 
 void TakeAndSetAll(benchmark::State &state)
