@@ -8,6 +8,7 @@
 // the process keeps (fonts, the platform, the allocator's arenas).
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <unistd.h>
 
 #include "tests/hostile/process_figures.h"
@@ -63,6 +64,9 @@ TEST(Soak, MemoryStaysFlatAndNothingIsLeftBehind)
     const auto length
         = std::chrono::seconds(SecondsFromEnvironment("BRELVANE_SOAK_SECONDS", kCiSeconds));
     dialogtest::MessageBoxRecorder boxes;
+    // ThreadSanitizer starts a thread of its own along with the process's first; have it running
+    // before anything is counted.
+    std::thread([] {}).join();
     const Counts beforeWindow = CountNow();
     auto server = std::make_unique<testsupport::LoopbackServer>();
     auto dlg = std::make_unique<CBrelvaneDlg>();
