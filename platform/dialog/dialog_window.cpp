@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QShortcut>
 
 namespace platform {
@@ -24,11 +25,17 @@ void DialogWindow::SetSystemMenu(QMenu *menu)
 void DialogWindow::keyPressEvent(QKeyEvent *event)
 {
     // Keys reach the window only when the control with the focus has not taken them: a one-line
-    // box, a button or a multi-line box without ES_WANTRETURN passes Enter on.
+    // box, a button (none is auto-default) or a multi-line box without ES_WANTRETURN passes Enter
+    // on.
     const bool plain = event->modifiers() == Qt::NoModifier
         || (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        m_sinks.command(IDOK);
+        // A push button is the default button while it has the focus, so Enter clicks it; from
+        // anywhere else Enter is OK.
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+            button->click();
+        else
+            m_sinks.command(IDOK);
     } else if (event->matches(QKeySequence::Cancel)) {
         m_sinks.command(IDCANCEL);
     } else {

@@ -1,5 +1,6 @@
 // The dialog manager's keys: Enter is OK and Escape is Cancel wherever the focus is, except that a
-// box made for typing lines keeps Enter for a new line; no button takes Enter for itself.
+// box made for typing lines keeps Enter for a new line and a button with the focus is clicked by
+// it; no button takes Enter away from the boxes.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -9,7 +10,7 @@
 
 using namespace dialogtest;
 
-TEST(DialogKeys, EnterAndEscapeEndTheDialogUnlessTheBoxTakesEnter)
+TEST(DialogKeys, EnterAndEscapeEndTheDialogUnlessTheFocusTakesEnter)
 {
     struct Case
     {
@@ -18,13 +19,14 @@ TEST(DialogKeys, EnterAndEscapeEndTheDialogUnlessTheBoxTakesEnter)
         Qt::Key key;
         bool ends;
         int result;
+        int clicks = 0;
     };
     const Case cases[] = {
         {"Enter in a one-line box", kLineBox, Qt::Key_Return, true, platform::IDOK},
         {"keypad Enter in a one-line box", kLineBox, Qt::Key_Enter, true, platform::IDOK},
         {"Enter in the password box", kPasswordBox, Qt::Key_Return, true, platform::IDOK},
         {"Enter in a read-only multi-line box", kReadOnlyBox, Qt::Key_Return, true, platform::IDOK},
-        {"Enter on a button", kMappedButton, Qt::Key_Return, true, platform::IDOK},
+        {"Enter on a button", kMappedButton, Qt::Key_Return, false, 0, 1},
         {"Escape in a one-line box", kLineBox, Qt::Key_Escape, true, platform::IDCANCEL},
         {"Escape in the typing box", kTypingBox, Qt::Key_Escape, true, platform::IDCANCEL},
         {"Enter in the typing box", kTypingBox, Qt::Key_Return, false, 0},
@@ -38,7 +40,7 @@ TEST(DialogKeys, EnterAndEscapeEndTheDialogUnlessTheBoxTakesEnter)
         if (c.ends) {
             EXPECT_EQ(Result(dialog), c.result);
         }
-        EXPECT_EQ(dialog.m_clicks, 0) << "Enter must not click a button";
+        EXPECT_EQ(dialog.m_clicks, c.clicks);
     }
 }
 
