@@ -18,12 +18,12 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// Small enough that a flood leaves the window about a second behind instead of a minute (the
-// system's own grows to 4 MB, which the worker's 100 KB/s takes some 40 s to show).
-constexpr int kFloodSendBuffer = 32 * 1024;
+// Small enough that a short run's flood leaves the window about a second behind. Long runs keep
+// the system's own, which grows to 4 MB: the worker's 100 KB/s takes some 40 s to show that.
+constexpr int kShortRunSendBuffer = 32 * 1024;
 
 // Beyond the run itself: the backlog still in the sockets when the server stops sending.
-constexpr milliseconds kCatchUpLimit {60000};
+constexpr milliseconds kCatchUpLimit {300000};
 
 constexpr milliseconds kBetweenClicks {50};
 
@@ -41,11 +41,12 @@ struct ReplyCase
 std::vector<ReplyCase> ReplyCases()
 {
     const milliseconds run = RunLength();
+    const int floodBuffer = LongRun() ? 0 : kShortRunSendBuffer;
     return {
-        {"Flood", {Behaviour::Flood, run, 0, kFloodSendBuffer}, true, true},
+        {"Flood", {Behaviour::Flood, run, 0, floodBuffer}, true, true},
         {"OneByteAtATime", {Behaviour::OneByteAtATime, run}, true, true},
         {"ResetAfterBytes", {Behaviour::ResetAfterBytes, {}, 2500}, true, false},
-        {"ResetMidFlood", {Behaviour::ResetMidFlood, run, 0, kFloodSendBuffer}, false, false},
+        {"ResetMidFlood", {Behaviour::ResetMidFlood, run, 0, floodBuffer}, false, false},
         {"CloseAtOnce", {Behaviour::CloseAtOnce}, true, false},
         {"ResetAtOnce", {Behaviour::ResetAtOnce}, true, false},
     };
