@@ -64,17 +64,22 @@ public:
     void Stop();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // How often a waiting server looks at the stop request.
+    static constexpr milliseconds kPoll {20};
+
     void Run();
     int AcceptOne();
     // Both return false once the connection failed or the client closed it.
-    bool Flood(int fd, std::chrono::steady_clock::time_point until);
-    bool Trickle(int fd, std::chrono::steady_clock::time_point until);
+    bool Flood(int fd, Clock::time_point until);
+    bool Trickle(int fd, Clock::time_point until);
     bool SendAll(int fd, std::size_t count);
     bool ReadWhatIsThere(int fd);
     bool WaitDelivered(int fd);
     // Waits for the connection to have events (or for at most timeout); false when stopping.
     bool Await(int fd, short events, milliseconds timeout, short &revents);
     void Reset(int fd);
+    void ResetCountingAcknowledged(int fd);
     void KeepReadingUntilStopped(int fd);
     void RecordSent(const std::uint8_t *bytes, std::size_t count);
 
