@@ -81,7 +81,8 @@ TEST_P(ClosingTheWindow, EndsCleanlyAndLeavesNothingBehind)
     EXPECT_TRUE(IsOpen(static_cast<int>(windowSocket)));
     ::close(static_cast<int>(windowSocket));
     server.reset();
-    EXPECT_EQ(Describe(OpenDescriptors(), Threads()), Describe(descriptorsBefore, threadsBefore));
+    EXPECT_EQ(Describe(OpenDescriptors(), ThreadsSettlingTo(threadsBefore)),
+        Describe(descriptorsBefore, threadsBefore));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ClosingTheWindow,

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string_view>
+#include <thread>
 
 namespace hostile {
 
@@ -39,6 +40,17 @@ std::size_t OpenDescriptors()
 std::size_t Threads()
 {
     return CountEntries("/proc/self/task", false);
+}
+
+std::size_t ThreadsSettlingTo(std::size_t expected, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::size_t threads = Threads();
+    while (threads != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        threads = Threads();
+    }
+    return threads;
 }
 
 Memory ResidentMemory()

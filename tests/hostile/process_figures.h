@@ -2,6 +2,7 @@
 // compare them before and after to show that nothing a connection used is left behind.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -9,6 +10,10 @@ namespace hostile {
 
 std::size_t OpenDescriptors();
 std::size_t Threads();
+// Threads, read again for a while as long as the count is not expected: a thread that has just
+// been joined leaves /proc/self/task a moment after the join returns.
+std::size_t ThreadsSettlingTo(
+    std::size_t expected, std::chrono::milliseconds patience = std::chrono::seconds(2));
 
 struct Memory
 {

@@ -49,9 +49,11 @@ struct Counts
     std::size_t threads = 0;
 };
 
-Counts CountNow()
+// expectedThreads: what the count should settle to once threads just joined have left.
+Counts CountNow(std::size_t expectedThreads = 0)
 {
-    return {OpenDescriptors(), Threads()};
+    return {
+        OpenDescriptors(), expectedThreads == 0 ? Threads() : ThreadsSettlingTo(expectedThreads)};
 }
 
 std::string Mb(long kb)
@@ -81,7 +83,7 @@ TEST(Soak, MemoryStaysFlatAndNothingIsLeftBehind)
     std::size_t cycles = 1;
     long highestResidentKb = start.residentKb;
     while (Clock::now() - started < length) {
-        ASSERT_TRUE(soak::RunCycle(*dlg, *server, cycles, [&] { last = CountNow(); }));
+        ASSERT_TRUE(soak::RunCycle(*dlg, *server, cycles, [&] { last = CountNow(first.threads); }));
         ++cycles;
         highestResidentKb = std::max(highestResidentKb, ResidentMemory().residentKb);
     }
@@ -96,7 +98,7 @@ TEST(Soak, MemoryStaysFlatAndNothingIsLeftBehind)
     EXPECT_TRUE(IsOpen(static_cast<int>(windowSocket)));
     ::close(static_cast<int>(windowSocket));
     server.reset();
-    const Counts afterWindow = CountNow();
+    const Counts afterWindow = CountNow(beforeWindow.threads);
 
     Report("soak: " + std::to_string(cycles) + " cycles, the last " + std::to_string(cycles - 1)
         + " in " + std::to_string(seconds.count()) + " s (connect, login, "
