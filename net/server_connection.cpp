@@ -6,6 +6,7 @@
 #include "platform/sockets/socket_calls.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -99,20 +100,28 @@ void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
 void SendFrameBytes(
     const std::atomic<platform::SOCKET> &socket, const std::uint8_t *bytes, std::size_t count)
 {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
     const platform::SOCKET s = socket.load();
     if (s <= 0)
         return;
     // A send may take only part of a large frame; the rest follows until the socket reports an
-    // error, after which nothing more of this frame is tried.
+    // error, after which nothing more of this frame is tried. A call that comes back short only
+    // once the send timeout has run out met a server that has stopped reading: the rest would wait
+    // as long again, so it is given up too. (Margin: the system may end the wait a tick early.)
+    const auto timedOut = milliseconds(kSendTimeoutMilliseconds) - milliseconds(100);
     const char *next = reinterpret_cast<const char *>(bytes);
     std::size_t left = count;
     while (left > 0) {
         const int chunk = static_cast<int>(std::min<std::size_t>(left, INT_MAX));
+        const auto started = steady_clock::now();
         const int sent = platform::send(s, next, chunk, 0);
         if (sent <= 0)
             return;
         next += sent;
         left -= static_cast<std::size_t>(sent);
+        if (left > 0 && steady_clock::now() - started >= timedOut)
+            return;
     }
 }
 

@@ -24,9 +24,9 @@ inline constexpr std::u16string_view kConnectFailedText = u"连接失败";
 // The most ANSI bytes of host text that are looked up; a longer host is refused, not cut.
 inline constexpr std::size_t kMaxHostBytes = 127;
 
-// How long one send may wait for a server that has stopped reading before the rest of that frame
-// is given up. Without it a server that never reads freezes the window once the socket buffers
-// fill.
+// How long sending a frame may wait for a server that has stopped reading before the rest of the
+// frame is given up. Without it a server that never reads freezes the window once the socket
+// buffers fill.
 inline constexpr int kSendTimeoutMilliseconds = 5000;
 
 // The host box's text as it is looked up: its ANSI form, or nothing when that is longer than
