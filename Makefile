@@ -48,9 +48,13 @@ fuzz: deps
 	    bin=build/fuzz/fuzz/$${t}_fuzz; [ -x $$bin ] || continue; \
 	    mkdir -p build/fuzz/corpus/$$t build/fuzz/artifacts; \
 	    echo "== $$t ($(FUZZ_SECONDS) s)"; \
-	    $$bin -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$$t- \
-	        build/fuzz/corpus/$$t fuzz/corpus/$$t 2>&1 | grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==|.*invariant failed)' ; \
-	    test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	    log=build/fuzz/$$t.log; \
+	    if $$bin -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$$t- \
+	        build/fuzz/corpus/$$t fuzz/corpus/$$t > $$log 2>&1; then \
+	        grep -E '^stat::(number_of_executed_units|peak_rss_mb)' $$log; \
+	    else \
+	        tail -n 60 $$log; echo "fuzz target $$t failed; the input is in build/fuzz/artifacts/"; exit 1; \
+	    fi; \
 	done
 
 fuzz-short:
