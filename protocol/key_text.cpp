@@ -1,5 +1,6 @@
 #include "protocol/key_text.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/runtime/ansi_text.h"
@@ -14,7 +15,7 @@ KeyTextResult DeriveKeyText(std::u16string_view presharedKey)
         return result; // 32 zero bytes, not 32 '0' characters
 
     std::string ansi = platform::ToAnsi(presharedKey);
-    ansi.resize(ansi.find('\0') == std::string::npos ? ansi.size() : ansi.find('\0'));
+    ansi.resize(std::min(ansi.size(), ansi.find('\0'))); // the hash stops at the first zero byte
     if (ansi.size() > kMaxPresharedKeyBytes) {
         result.refusal = kKeyTooLongText;
         return result;
