@@ -8,7 +8,11 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
     clang libclang-rt-dev
-    xvfb xauth fonts-wqy-microhei
+    xvfb xauth fonts-wqy-microhei qt6-translations-l10n
+    libasio-dev libcli11-dev nlohmann-json3-dev libpugixml-dev
+    tshark
+    g++-mingw-w64-x86-64-posix wine64
+    help2man desktop-file-utils dpkg-dev
 )
 
 missing=()
