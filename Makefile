@@ -39,7 +39,7 @@ clean:
 
 # libFuzzer runs: `make fuzz` for about a minute a target, `make fuzz-short` for CI.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := hand_built_frame hex_text login position key_text port host
+FUZZ_TARGETS := hand_built_frame hex_text login position key_text port host frame_reader
 
 fuzz: deps
 	cmake --preset fuzz

@@ -1,0 +1,47 @@
+// Splits a byte stream as it arrives into whole frames and runs of other bytes, so a server's
+// replies, whatever their split into blocks, can be shown frame by frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace protocol {
+
+// A longer body is not believed: a hostile length must not make the reader hold memory without
+// limit.
+inline constexpr std::size_t kMaxTrustedBodyLength = 64 * 1024;
+
+struct StreamItem
+{
+    enum class Kind
+    {
+        Frame,
+        Unrecognised
+    };
+    Kind kind = Kind::Frame;
+    std::vector<std::uint8_t> bytes; // a whole frame (header, body, check) or a run of other bytes
+};
+
+// Splits a byte stream into frames (F9 9F, 16-byte header, bodyLength body bytes, 4 check bytes)
+// and runs of unrecognised bytes, whatever the split of the input. A bodyLength above
+// kMaxTrustedBodyLength is not trusted: those bytes go out as unrecognised and the reader looks
+// for the next F9 9F. Bytes in == bytes out, in order.
+//
+// Unrecognised bytes go out as soon as they cannot start a frame, so a run may come out in more
+// than one item when it arrives in pieces; only a trailing F9 is held back. Frames come out whole.
+class FrameReader
+{
+public:
+    // Appends to out the items these bytes complete, in stream order.
+    void Feed(const std::uint8_t *data, std::size_t size, std::vector<StreamItem> &out);
+    // End of stream: anything held goes out as one unrecognised run.
+    void Finish(std::vector<StreamItem> &out);
+    // Bytes held for an item not yet complete.
+    std::size_t Pending() const;
+
+private:
+    std::vector<std::uint8_t> held_;
+};
+
+} // namespace protocol
