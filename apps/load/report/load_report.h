@@ -1,0 +1,86 @@
+// What a load run measured, as one value other tools can read: counts, errors, the connect and
+// round-trip histograms, one entry a second, and which shard of the terminals it covered. Written
+// and read as JSON with fixed keys; reading returns a refusal text instead of throwing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "apps/load/report/log_histogram.h"
+
+namespace loadreport {
+
+struct ErrorCounts
+{
+    std::uint64_t refused = 0;
+    std::uint64_t reset = 0;
+    std::uint64_t connectTimeout = 0;
+    std::uint64_t replyTimeout = 0;
+    std::uint64_t badCheck = 0;
+
+    std::uint64_t Total() const
+    {
+        return refused + reset + connectTimeout + replyTimeout + badCheck;
+    }
+    friend bool operator==(const ErrorCounts &, const ErrorCounts &) = default;
+};
+
+// One second of the run. time is the Unix second it covers, so shards started on different
+// machines line up when merged.
+struct SeriesPoint
+{
+    std::int64_t time = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+    std::uint64_t errors = 0;
+    LogHistogram rttMicros;
+
+    friend bool operator==(const SeriesPoint &, const SeriesPoint &) = default;
+};
+
+// The slices of the terminal range a report covers: one index for a shard's own report, several
+// after a merge. imeiRanges are the first and last IMEI of each slice.
+struct ShardInfo
+{
+    std::uint32_t count = 1;
+    std::vector<std::uint32_t> indexes {0};
+    std::vector<std::pair<std::int64_t, std::int64_t>> imeiRanges;
+
+    friend bool operator==(const ShardInfo &, const ShardInfo &) = default;
+};
+
+struct Report
+{
+    std::uint64_t targetTerminals = 0;
+    std::uint64_t connectedTerminals = 0; // connected when the run ended
+    std::uint64_t framesSent = 0;
+    std::uint64_t framesReceived = 0;
+    std::uint64_t bytesSent = 0;
+    std::uint64_t bytesReceived = 0;
+    std::uint64_t reconnects = 0;
+    ErrorCounts errors;
+    LogHistogram connectMicros;
+    LogHistogram rttMicros;
+    std::vector<SeriesPoint> series; // ascending time
+    ShardInfo shard;
+
+    friend bool operator==(const Report &, const Report &) = default;
+};
+
+// Pretty-printed JSON with the keys terminals, frames_sent, frames_received, bytes_sent,
+// bytes_received, reconnects, errors, connect_ms, rtt_ms, series and shard.
+std::string ReportToJson(const Report &report);
+
+struct ReportResult
+{
+    Report report;
+    std::string error; // empty on success; says which key was missing or malformed
+};
+
+// Reads what ReportToJson wrote; name is used in the error text.
+ReportResult ReportFromJson(std::string_view text, std::string_view name);
+
+} // namespace loadreport

@@ -1,0 +1,103 @@
+#include "apps/load/report/report_html.h"
+
+#include <cstdio>
+
+#include "apps/load/report/svg_chart.h"
+
+namespace loadreport {
+
+namespace {
+
+constexpr const char *kStyle = R"(
+body { font-family: sans-serif; margin: 24px; color: #222; }
+table { border-collapse: collapse; margin: 8px 0 20px; }
+td, th { border: 1px solid #ccc; padding: 3px 10px; text-align: right; }
+th { background: #f3f3f3; }
+td.name { text-align: left; }
+svg text { font-size: 12px; fill: #333; }
+svg text.title { font-size: 14px; font-weight: bold; }
+svg .grid { stroke: #e4e4e4; }
+svg .frame { fill: none; stroke: #999; }
+)";
+
+std::string Ms(std::uint64_t micros)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(micros) / 1000.0);
+    return text;
+}
+
+std::string Row(const std::string &name, const std::string &value)
+{
+    return "<tr><td class=\"name\">" + EscapeXml(name) + "</td><td>" + EscapeXml(value)
+        + "</td></tr>\n";
+}
+
+std::string LatencyRow(const std::string &name, const LogHistogram &h)
+{
+    std::string row = "<tr><td class=\"name\">" + EscapeXml(name) + "</td>";
+    for (double q : {0.5, 0.9, 0.99, 0.999})
+        row += "<td>" + Ms(h.ValueAtQuantile(q)) + "</td>";
+    return row + "<td>" + Ms(h.Max()) + "</td><td>" + std::to_string(h.TotalCount())
+        + "</td></tr>\n";
+}
+
+std::string ShardText(const ShardInfo &shard)
+{
+    std::string text;
+    for (std::uint32_t index : shard.indexes)
+        text += (text.empty() ? "" : ", ") + std::to_string(index);
+    return text + " of " + std::to_string(shard.count);
+}
+
+} // namespace
+
+std::string RenderReportHtml(const Report &r)
+{
+    LineChart throughput {"Frames per second", "frames/s", {}, {}};
+    LineChart latency {"Round-trip time per second", "ms", {}, {}};
+    ChartSeries sent {"sent", "#1f77b4", {}}, received {"received", "#2ca02c", {}},
+        errors {"errors", "#d62728", {}};
+    ChartSeries p50 {"p50", "#1f77b4", {}}, p99 {"p99", "#ff7f0e", {}};
+    for (const SeriesPoint &p : r.series) {
+        const double t = static_cast<double>(p.time - r.series.front().time);
+        throughput.xs.push_back(t);
+        latency.xs.push_back(t);
+        sent.values.push_back(static_cast<double>(p.sent));
+        received.values.push_back(static_cast<double>(p.received));
+        errors.values.push_back(static_cast<double>(p.errors));
+        p50.values.push_back(static_cast<double>(p.rttMicros.ValueAtQuantile(0.5)) / 1000.0);
+        p99.values.push_back(static_cast<double>(p.rttMicros.ValueAtQuantile(0.99)) / 1000.0);
+    }
+    throughput.series = {sent, received, errors};
+    latency.series = {p50, p99};
+
+    std::string page
+        = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
+          "<head>\n<meta charset=\"utf-8\"/>\n<title>brelvane-load report</title>\n"
+          "<style>";
+    page += kStyle;
+    page += "</style>\n</head>\n<body>\n<h1>brelvane-load report</h1>\n<table>\n";
+    page += Row("terminals connected / target",
+        std::to_string(r.connectedTerminals) + " / " + std::to_string(r.targetTerminals));
+    page += Row("frames sent", std::to_string(r.framesSent));
+    page += Row("frames received", std::to_string(r.framesReceived));
+    page += Row("bytes sent", std::to_string(r.bytesSent));
+    page += Row("bytes received", std::to_string(r.bytesReceived));
+    page += Row("reconnects", std::to_string(r.reconnects));
+    page += Row("errors: refused", std::to_string(r.errors.refused));
+    page += Row("errors: reset", std::to_string(r.errors.reset));
+    page += Row("errors: connect timeout", std::to_string(r.errors.connectTimeout));
+    page += Row("errors: reply timeout", std::to_string(r.errors.replyTimeout));
+    page += Row("errors: bad check", std::to_string(r.errors.badCheck));
+    page += Row("shards", ShardText(r.shard));
+    page += "</table>\n<table>\n<tr><th>ms</th><th>p50</th><th>p90</th><th>p99</th><th>p99.9</th>"
+            "<th>max</th><th>count</th></tr>\n";
+    page += LatencyRow("connect", r.connectMicros);
+    page += LatencyRow("round trip", r.rttMicros);
+    page += "</table>\n<div>\n" + RenderSvgChart(throughput) + "</div>\n<div>\n"
+        + RenderSvgChart(latency) + "</div>\n</body>\n</html>\n";
+    return page;
+}
+
+} // namespace loadreport

@@ -1,0 +1,51 @@
+#include "apps/load/report/report_merge.h"
+
+#include <algorithm>
+#include <map>
+
+namespace loadreport {
+
+Report MergeReports(const std::vector<Report> &reports)
+{
+    Report sum;
+    sum.shard.count = 0;
+    sum.shard.indexes.clear();
+    std::map<std::int64_t, SeriesPoint> seconds;
+    for (const Report &r : reports) {
+        sum.targetTerminals += r.targetTerminals;
+        sum.connectedTerminals += r.connectedTerminals;
+        sum.framesSent += r.framesSent;
+        sum.framesReceived += r.framesReceived;
+        sum.bytesSent += r.bytesSent;
+        sum.bytesReceived += r.bytesReceived;
+        sum.reconnects += r.reconnects;
+        sum.errors.refused += r.errors.refused;
+        sum.errors.reset += r.errors.reset;
+        sum.errors.connectTimeout += r.errors.connectTimeout;
+        sum.errors.replyTimeout += r.errors.replyTimeout;
+        sum.errors.badCheck += r.errors.badCheck;
+        sum.connectMicros.Add(r.connectMicros);
+        sum.rttMicros.Add(r.rttMicros);
+        for (const SeriesPoint &p : r.series) {
+            SeriesPoint &s = seconds[p.time];
+            s.time = p.time;
+            s.sent += p.sent;
+            s.received += p.received;
+            s.errors += p.errors;
+            s.rttMicros.Add(p.rttMicros);
+        }
+        sum.shard.count = std::max(sum.shard.count, r.shard.count);
+        sum.shard.indexes.insert(
+            sum.shard.indexes.end(), r.shard.indexes.begin(), r.shard.indexes.end());
+        sum.shard.imeiRanges.insert(
+            sum.shard.imeiRanges.end(), r.shard.imeiRanges.begin(), r.shard.imeiRanges.end());
+    }
+    for (auto &[time, point] : seconds)
+        sum.series.push_back(std::move(point));
+    // Sorted, so merging in any order gives the same report.
+    std::sort(sum.shard.indexes.begin(), sum.shard.indexes.end());
+    std::sort(sum.shard.imeiRanges.begin(), sum.shard.imeiRanges.end());
+    return sum;
+}
+
+} // namespace loadreport

@@ -1,0 +1,98 @@
+// The report's JSON: the keys other tools read, a lossless round trip, and a clear refusal for a
+// file that is not one of our reports.
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "apps/load/report/load_report.h"
+#include "report_fixture.h"
+
+using loadreport::ReportFromJson;
+using loadreport::ReportToJson;
+using nlohmann::json;
+
+namespace {
+
+std::set<std::string> Keys(const json &object)
+{
+    std::set<std::string> keys;
+    for (const auto &item : object.items())
+        keys.insert(item.key());
+    return keys;
+}
+
+TEST(LoadReportJson, HasExactlyTheKeysOtherToolsRead)
+{
+    const json j = json::parse(ReportToJson(loadtest::SampleReport(3)));
+    EXPECT_EQ(Keys(j),
+        (std::set<std::string> {"terminals", "frames_sent", "frames_received", "bytes_sent",
+            "bytes_received", "reconnects", "errors", "connect_ms", "rtt_ms", "series", "shard"}));
+    EXPECT_EQ(Keys(j["terminals"]), (std::set<std::string> {"target", "connected"}));
+    EXPECT_EQ(Keys(j["errors"]),
+        (std::set<std::string> {
+            "refused", "reset", "connect_timeout", "reply_timeout", "bad_check"}));
+    for (const char *latency : {"connect_ms", "rtt_ms"}) {
+        SCOPED_TRACE(latency);
+        EXPECT_EQ(Keys(j[latency]),
+            (std::set<std::string> {"p50", "p90", "p99", "p999", "max", "histogram"}));
+    }
+    EXPECT_EQ(Keys(j["series"][0]),
+        (std::set<std::string> {"time", "sent", "received", "errors", "rtt_ms"}));
+    EXPECT_EQ(j["frames_sent"], 3007);
+    EXPECT_EQ(j["errors"]["bad_check"], 7);
+}
+
+TEST(LoadReportJson, PercentilesAreMillisecondsFromTheHistogram)
+{
+    loadreport::Report r;
+    for (std::uint64_t us = 1; us <= 100; ++us)
+        r.rttMicros.Record(us); // below 128 µs every value has a bucket of its own
+    const json j = json::parse(ReportToJson(r));
+    EXPECT_DOUBLE_EQ(j["rtt_ms"]["p50"].get<double>(), 0.05);
+    EXPECT_DOUBLE_EQ(j["rtt_ms"]["p90"].get<double>(), 0.09);
+    EXPECT_DOUBLE_EQ(j["rtt_ms"]["max"].get<double>(), 0.1);
+    EXPECT_EQ(j["rtt_ms"]["histogram"]["count"], 100);
+}
+
+TEST(LoadReportJson, ReadsBackWhatItWrote)
+{
+    const loadreport::Report original = loadtest::SampleReport(5);
+    const loadreport::ReportResult read = ReportFromJson(ReportToJson(original), "r.json");
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(read.report, original);
+}
+
+TEST(LoadReportJson, RefusesWhatIsNotOneOfOurReports)
+{
+    struct Case
+    {
+        const char *name;
+        std::string text;
+        const char *errorPart;
+    };
+    json missing = json::parse(ReportToJson(loadtest::SampleReport(1)));
+    missing.erase("rtt_ms");
+    json otherBuckets = json::parse(ReportToJson(loadtest::SampleReport(1)));
+    otherBuckets["rtt_ms"]["histogram"]["buckets"][0] = json::array({257, 300, 1});
+    json wrongCount = json::parse(ReportToJson(loadtest::SampleReport(1)));
+    wrongCount["connect_ms"]["histogram"]["count"] = 1;
+    json negative = json::parse(ReportToJson(loadtest::SampleReport(1)));
+    negative["frames_sent"] = "many";
+
+    const Case cases[] = {
+        {"not json", "{ frames", "a.json: not JSON"},
+        {"missing key", missing.dump(), "rtt_ms"},
+        {"other buckets", otherBuckets.dump(), "rtt_ms.histogram: bucket 257..300"},
+        {"count", wrongCount.dump(), "connect_ms.histogram: count"},
+        {"type", negative.dump(), "a.json: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const loadreport::ReportResult read = ReportFromJson(c.text, "a.json");
+        EXPECT_NE(read.error.find(c.errorPart), std::string::npos) << read.error;
+    }
+}
+
+} // namespace

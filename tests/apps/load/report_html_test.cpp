@@ -1,0 +1,67 @@
+// The html report is one well-formed page (read here by an XML parser) that stands alone: two
+// inline SVG charts, the totals in text, and nothing fetched from elsewhere.
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include "apps/load/report/report_html.h"
+#include "report_fixture.h"
+
+namespace {
+
+std::size_t CountNodes(const pugi::xml_node &root, const char *name)
+{
+    std::size_t n = 0;
+    for (const pugi::xpath_node &node : root.select_nodes((std::string("//") + name).c_str())) {
+        (void)node;
+        ++n;
+    }
+    return n;
+}
+
+TEST(ReportHtml, IsOneWellFormedSelfContainedPage)
+{
+    struct Case
+    {
+        const char *name;
+        loadreport::Report report;
+    };
+    const Case cases[] = {
+        {"sample", loadtest::SampleReport(4)},
+        {"empty", loadreport::Report {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = loadreport::RenderReportHtml(c.report);
+        pugi::xml_document doc;
+        const pugi::xml_parse_result parsed = doc.load_string(page.c_str());
+        ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset;
+        // The namespace-free XPath below sees prefixed names as they are.
+        EXPECT_EQ(CountNodes(doc, "svg"), 2u);
+        EXPECT_EQ(CountNodes(doc, "script"), 0u);
+        EXPECT_EQ(CountNodes(doc, "link"), 0u);
+        EXPECT_EQ(CountNodes(doc, "img"), 0u);
+        EXPECT_EQ(page.find("src="), std::string::npos);
+        EXPECT_EQ(page.find("url("), std::string::npos);
+        EXPECT_EQ(page.find("@import"), std::string::npos);
+    }
+}
+
+TEST(ReportHtml, ShowsTheTotalsAndOneChartPointPerSecond)
+{
+    const loadreport::Report r = loadtest::SampleReport(4);
+    const std::string page = loadreport::RenderReportHtml(r);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(page.c_str()));
+    EXPECT_NE(page.find(">" + std::to_string(r.framesSent) + "<"), std::string::npos);
+    EXPECT_NE(page.find(">94 / 104<"), std::string::npos);
+    for (const pugi::xpath_node &line : doc.select_nodes("//polyline")) {
+        const std::string points = line.node().attribute("points").value();
+        EXPECT_EQ(std::count(points.begin(), points.end(), ','), 3) << points;
+    }
+    EXPECT_EQ(doc.select_nodes("//polyline").size(), 5u); // sent, received, errors, p50, p99
+}
+
+} // namespace
