@@ -1,6 +1,8 @@
-// Any key text: empty gives 32 zero bytes; a key whose ANSI form (up to its first zero byte) is
-// over 99 bytes is refused; any other gives the upper-case hex of OpenSSL's MD5 of those bytes.
+// Any key text: empty gives 32 zero bytes; a key with a character the encoding cannot represent is
+// refused, and so is one whose ANSI form (up to its first zero byte) is over 99 bytes; any other
+// gives the upper-case hex of OpenSSL's MD5 of those bytes.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <openssl/evp.h>
@@ -18,8 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(result.refusal.empty() && result.keyText == protocol::KeyText {});
         return 0;
     }
-    const std::string ansi = platform::ToAnsi(key);
-    const std::string hashed = ansi.substr(0, ansi.find('\0'));
+    const std::optional<std::string> ansi = platform::ToAnsiExactly(key);
+    if (!ansi) {
+        FUZZ_CHECK(result.refusal == protocol::kKeyUnencodableText);
+        return 0;
+    }
+    const std::string hashed = ansi->substr(0, ansi->find('\0'));
     if (hashed.size() > 99) {
         FUZZ_CHECK(!result.refusal.empty());
         return 0;

@@ -1,5 +1,7 @@
 #include "protocol/hex_text.h"
 
+#include <algorithm>
+
 #include "platform/runtime/ansi_text.h"
 
 namespace protocol {
@@ -39,7 +41,9 @@ ParsedHex ParseHexPairs(std::u16string_view text)
         if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
             compact += c;
     }
-    const std::string ansi = platform::ToAnsi(compact);
+    std::string ansi = platform::ToAnsi(compact);
+    // The converted text is zero-terminated: a U+0000 typed or pasted into the box ends it there.
+    ansi.resize(std::min(ansi.size(), ansi.find('\0')));
 
     ParsedHex parsed;
     if (ansi.size() > kMaxTypedHexChars) {

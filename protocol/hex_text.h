@@ -28,8 +28,8 @@ struct ParsedHex
 };
 
 // Reads typed text: spaces, tabs, CRs and LFs are removed, the rest is converted to the thread's
-// ANSI code page and read two characters to a byte. A non-hex character counts as the digit 0 and
-// an odd count makes the last byte its single digit times 16.
+// ANSI code page, which ends at its first zero byte, and read two characters to a byte. A non-hex
+// character counts as the digit 0 and an odd count makes the last byte its single digit times 16.
 ParsedHex ParseHexPairs(std::u16string_view text);
 
 } // namespace protocol

@@ -1,6 +1,7 @@
 #include "protocol/key_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/ansi_text.h"
@@ -14,7 +15,12 @@ KeyTextResult DeriveKeyText(std::u16string_view presharedKey)
     if (presharedKey.empty())
         return result; // 32 zero bytes, not 32 '0' characters
 
-    std::string ansi = platform::ToAnsi(presharedKey);
+    std::optional<std::string> exact = platform::ToAnsiExactly(presharedKey);
+    if (!exact) {
+        result.refusal = kKeyUnencodableText;
+        return result;
+    }
+    std::string &ansi = *exact;
     ansi.resize(std::min(ansi.size(), ansi.find('\0'))); // the hash stops at the first zero byte
     if (ansi.size() > kMaxPresharedKeyBytes) {
         result.refusal = kKeyTooLongText;

@@ -34,7 +34,9 @@ std::u16string FromDocumentText(const QString &documentText)
     std::u16string out;
     out.reserve(static_cast<std::size_t>(documentText.size()) + 64);
     for (const QChar c : documentText) {
-        if (c == QChar::ParagraphSeparator || c == u'\n')
+        // Shift+Enter puts a line separator into the box; a multi-line box on the system this
+        // tool follows breaks every line with "\r\n", whatever key made it.
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n')
             out += u"\r\n";
         else
             out += static_cast<char16_t>(c.unicode());

@@ -16,7 +16,8 @@ std::u16string FromQString(const QString &text);
 // "\r\n" becomes one line break for a Qt text document; everything else passes as it is.
 QString ToDocumentText(std::u16string_view windowText);
 
-// A Qt text document's raw text (paragraph separators between lines) as window text with "\r\n".
+// A Qt text document's raw text as window text: every line break (paragraph separator,
+// Shift+Enter's line separator, "\n") becomes "\r\n".
 std::u16string FromDocumentText(const QString &documentText);
 
 } // namespace platform

@@ -11,16 +11,43 @@ namespace platform {
 
 #ifdef _WIN32
 
-std::string ToAnsi(std::u16string_view text)
+namespace {
+
+// usedDefault, when given, asks for an exact conversion: no best-fit look-alikes, and it is set
+// when a character had to be replaced. On a UTF-8 code page the call takes neither the flag nor the
+// report; there only a lone surrogate cannot be represented, and WC_ERR_INVALID_CHARS fails on it.
+std::optional<std::string> Convert(std::u16string_view text, BOOL *usedDefault)
 {
     if (text.empty())
-        return {};
+        return std::string();
     const auto *wide = reinterpret_cast<const wchar_t *>(text.data());
     const int count = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide, count, nullptr, 0, nullptr, nullptr);
+    const bool utf8 = GetACP() == CP_UTF8;
+    DWORD flags = 0;
+    if (usedDefault != nullptr)
+        flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL *report = utf8 ? nullptr : usedDefault;
+    const int size = WideCharToMultiByte(CP_ACP, flags, wide, count, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return usedDefault != nullptr ? std::nullopt : std::optional<std::string>(std::string());
     std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide, count, out.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, flags, wide, count, out.data(), size, nullptr, report);
+    if (report != nullptr && *report)
+        return std::nullopt;
     return out;
+}
+
+} // namespace
+
+std::string ToAnsi(std::u16string_view text)
+{
+    return *Convert(text, nullptr);
+}
+
+std::optional<std::string> ToAnsiExactly(std::u16string_view text)
+{
+    BOOL usedDefault = FALSE;
+    return Convert(text, &usedDefault);
 }
 
 #else
@@ -36,10 +63,11 @@ bool IsLowSurrogate(char16_t c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-} // namespace
-
-std::string ToAnsi(std::u16string_view text)
+// Converts text, putting '?' for every character the encoding cannot hold; exact tells whether
+// there was none.
+std::string Convert(std::u16string_view text, bool &exact)
 {
+    exact = true;
     std::string out;
     out.reserve(text.size());
     std::mbstate_t state {};
@@ -51,6 +79,7 @@ std::string ToAnsi(std::u16string_view text)
             ++i;
         } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
             out += '?'; // a lone surrogate names no character
+            exact = false;
             continue;
         }
         // With a state of our own, wcrtomb touches nothing shared between threads.
@@ -58,11 +87,29 @@ std::string ToAnsi(std::u16string_view text)
         const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(codePoint), &state);
         if (n == static_cast<std::size_t>(-1)) {
             out += '?';
+            exact = false;
             state = std::mbstate_t {};
         } else {
             out.append(bytes, n);
         }
     }
+    return out;
+}
+
+} // namespace
+
+std::string ToAnsi(std::u16string_view text)
+{
+    bool exact = true;
+    return Convert(text, exact);
+}
+
+std::optional<std::string> ToAnsiExactly(std::u16string_view text)
+{
+    bool exact = true;
+    std::string out = Convert(text, exact);
+    if (!exact)
+        return std::nullopt;
     return out;
 }
 

@@ -78,6 +78,51 @@ TEST(KeyText, RefusesAKeyLongerThanNinetyNineAnsiBytes)
     }
 }
 
+TEST(KeyText, RefusesAKeyTheCodePageCannotRepresent)
+{
+    const struct
+    {
+        const char *locale;
+        std::u16string key;
+        bool refused;
+    } cases[] = {
+        // As '?' both would be the same key, and so would every check made with them.
+        {"C", u"密钥", true}, {"C", u"中文", true}, {"C", u"key密", true}, {"C", u"secret", false},
+        {"C.UTF-8", u"密钥", false},
+        {"C.UTF-8", u"key\xD800", true}, // a lone surrogate names no character
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.key.size()));
+        testutil::ThreadCtypeLocale locale(c.locale);
+        const protocol::KeyTextResult result = protocol::DeriveKeyText(c.key);
+        EXPECT_EQ(
+            result.refusal, c.refused ? protocol::kKeyUnencodableText : std::u16string_view());
+        if (c.refused) {
+            EXPECT_EQ(result.keyText, protocol::KeyText {});
+        }
+    }
+    EXPECT_EQ(protocol::kKeyUnencodableText, u"预共享密钥含有当前编码无法表示的字符");
+}
+
+TEST(KeyText, HashesTheKeyOnlyUpToItsFirstZeroByte)
+{
+    const std::u16string zero(1, u'\0');
+    const struct
+    {
+        std::u16string key;
+        const char *keyText;
+    } cases[] = {
+        {u"abc" + zero + u"def", "900150983CD24FB0D6963F7D28E17F72"}, // MD5("abc")
+        {zero + u"abc", "D41D8CD98F00B204E9800998ECF8427E"}, // MD5(""), not 32 zero bytes
+        {u"abc" + zero + std::u16string(200, u'k'), "900150983CD24FB0D6963F7D28E17F72"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keyText);
+        const protocol::KeyText key = Key(c.key);
+        EXPECT_EQ(std::string(key.begin(), key.end()), c.keyText);
+    }
+}
+
 TEST(BuildFrame, WritesTheHeaderOfEachMessage)
 {
     const protocol::KeyText key = Key(u"");

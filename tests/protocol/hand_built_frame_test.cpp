@@ -127,6 +127,10 @@ TEST(CheckHandBuiltFrame, RefusesBadFramesWithoutTouchingTheKey)
         {u"F9 9E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", protocol::kWrongFlagText},
         {u"F9 9F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", protocol::kTooShortText},
         {u"F99F" + std::u16string(996, u'0'), protocol::kTooLongText},
+        // The text ends at a U+0000: what follows it is never read.
+        {u"F99F" + std::u16string(1, u'\0') + std::u16string(36, u'0'), protocol::kTooShortText},
+        {std::u16string(1, u'\0') + u"F99F" + std::u16string(36, u'0'), protocol::kWrongFlagText},
+        {u"F99F" + std::u16string(1, u'\0') + std::u16string(996, u'0'), protocol::kTooShortText},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.size());

@@ -89,6 +89,7 @@ TEST(ParseHexPairs, ReadsTypedText)
         {u"", {}},
         {u" \r\n\t", {}},
         {u"zz-1", {0x00, 0x01}},
+        {std::u16string(u"F9 9F\0AB", 8), {0xF9, 0x9F}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testutil::HexString(c.bytes.data(), c.bytes.size()));

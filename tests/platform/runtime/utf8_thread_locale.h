@@ -1,5 +1,6 @@
-// Switches the calling thread to a UTF-8 LC_CTYPE for the guard's lifetime, the way a Qt
-// application on a UTF-8 desktop runs, so the ANSI conversion can be tested on non-ASCII text.
+// Switches the calling thread's LC_CTYPE for a guard's lifetime, so the ANSI conversion can be
+// tested under a given encoding whatever the environment: C.UTF-8, the way a Qt application on a
+// UTF-8 desktop runs, or the plain C locale, which holds ASCII only.
 #pragma once
 
 #include <clocale>
@@ -7,24 +8,36 @@
 
 namespace testutil {
 
-class Utf8ThreadLocale
+class ThreadCtypeLocale
 {
 public:
-    Utf8ThreadLocale()
-        : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))),
+    explicit ThreadCtypeLocale(const char *name)
+        : locale_(newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))),
           previous_(uselocale(locale_))
     { }
-    ~Utf8ThreadLocale()
+    ~ThreadCtypeLocale()
     {
         uselocale(previous_);
         freelocale(locale_);
     }
-    Utf8ThreadLocale(const Utf8ThreadLocale &) = delete;
-    Utf8ThreadLocale &operator=(const Utf8ThreadLocale &) = delete;
+    ThreadCtypeLocale(const ThreadCtypeLocale &) = delete;
+    ThreadCtypeLocale &operator=(const ThreadCtypeLocale &) = delete;
 
 private:
     locale_t locale_;
     locale_t previous_;
+};
+
+class Utf8ThreadLocale : public ThreadCtypeLocale
+{
+public:
+    Utf8ThreadLocale() : ThreadCtypeLocale("C.UTF-8") { }
+};
+
+class AsciiThreadLocale : public ThreadCtypeLocale
+{
+public:
+    AsciiThreadLocale() : ThreadCtypeLocale("C") { }
 };
 
 } // namespace testutil
