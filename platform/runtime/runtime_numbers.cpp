@@ -122,13 +122,14 @@ std::size_t FloatLength(std::u16string_view text, bool &hex)
     return pos;
 }
 
-// For a decimal that from_chars reported as out of range: whether it overflowed (to infinity)
+// For a number that from_chars reported as out of range: whether it overflowed (to infinity)
 // rather than underflowed (to zero). Decided by the position of its first significant digit
-// relative to the decimal point, shifted by the exponent; the exponent saturates, so no digit
+// relative to the point, shifted by the exponent: a decimal digit and a decimal exponent step
+// alike; a hex digit is four steps of its binary exponent. The exponent saturates, so no digit
 // string can overflow the arithmetic.
-bool DecimalOverflows(const std::string &number)
+bool Overflows(const std::string &number, bool hex)
 {
-    const auto mark = number.find_first_of("eE");
+    const auto mark = number.find_first_of(hex ? "pP" : "eE");
     long long exponent = 0;
     if (mark != std::string::npos) {
         std::size_t i = mark + 1;
@@ -142,21 +143,14 @@ bool DecimalOverflows(const std::string &number)
     }
     const std::string mantissa = number.substr(0, mark);
     const auto point = std::min(mantissa.find('.'), mantissa.size());
-    const auto first = mantissa.find_first_of("123456789");
+    const auto first = mantissa.find_first_of(hex ? "123456789abcdefABCDEF" : "123456789");
     if (first == std::string::npos)
         return false; // all zeros: from_chars does not report these, but zero is the answer
     // Digits before the point count up; zeros after it count down.
     const long long position = first < point ? static_cast<long long>(point - first)
                                              : -static_cast<long long>(first - point - 1);
-    return exponent + position > 0;
-}
-
-bool Overflows(const std::string &number, bool hex)
-{
-    if (!hex)
-        return DecimalOverflows(number);
-    const auto mark = number.find_first_of("pP");
-    return mark == std::string::npos || number[mark + 1] != '-';
+    const long long stepsPerDigit = hex ? 4 : 1;
+    return exponent + stepsPerDigit * position > 0;
 }
 
 // Reads one number as strtod would, after optional white space. Returns false if none was there.

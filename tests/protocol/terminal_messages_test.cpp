@@ -82,6 +82,8 @@ TEST(MakePosition, ScalesAndTruncatesTheCoordinates)
         {u"nan,1e400", std::numeric_limits<std::int32_t>::min(),
             std::numeric_limits<std::int32_t>::min()},
         {u"1,-inf", 1000000, std::numeric_limits<std::int32_t>::min()},
+        {u"0x1" + std::u16string(270, u'0') + u"p-25,1", std::numeric_limits<std::int32_t>::min(),
+            1000000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

@@ -1,6 +1,7 @@
 #include "platform/runtime/runtime_numbers.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -93,7 +94,7 @@ TEST(ScanTwoDoubles, ReadsTwoNumbersSeparatedByACommaRightAfterTheFirst)
         {u"100000000000000000000e300,1", 2, inf, 1.0},
         {u"1e99999999999999999999,1e-99999999999999999999", 2, inf, 0.0},
         {u"0." + std::u16string(1000, u'0') + u"1e300,1", 2, 0.0, 1.0}, // tiny despite the exponent
-        {u"1" + std::u16string(400, u'0') + u"e-50,1", 2, inf, 1.0},      // huge despite the exponent
+        {u"1" + std::u16string(400, u'0') + u"e-50,1", 2, inf, 1.0}, // huge despite the exponent
         {u"116\u30024,1", 1, 116.0, kUnset}, // a full-width point is not a decimal point
     };
     for (const auto &c : cases) {
@@ -103,6 +104,38 @@ TEST(ScanTwoDoubles, ReadsTwoNumbersSeparatedByACommaRightAfterTheFirst)
         EXPECT_EQ(platform::ScanTwoDoubles(c.text, first, second), c.assigned);
         EXPECT_EQ(first, c.first);
         EXPECT_EQ(second, c.second);
+    }
+}
+
+// Hex numbers whose mantissa moves the value far from what the exponent alone says, and their
+// neighbours on both sides of the range's ends: the value strtod gives, infinity and zero included.
+TEST(ScanTwoDoubles, ReadsLongHexMantissasAsStrtodDoes)
+{
+    const auto zeros = [](std::size_t count) { return std::u16string(count, u'0'); };
+    const std::u16string texts[] = {
+        u"0x1" + zeros(270) + u"p-25", // 2^1055: infinity although the exponent is negative
+        u"0x0." + zeros(300) + u"1p+10", // 2^-1194: zero although the exponent is positive
+        u"-0x1" + zeros(270) + u"p-25",
+        u"0x1" + zeros(270) + u"p-60", // 2^1020
+        u"0x1" + zeros(255) + u"p+0", // 2^1020
+        u"0xF" + zeros(255) + u"p+0", // just under 2^1024
+        u"0x1" + zeros(256) + u"p+0", // 2^1024
+        u"0x1" + zeros(256) + u"p-1", // 2^1023
+        u"0x0." + zeros(300) + u"1p+1200", // 2^-4
+        u"0x0." + zeros(255) + u"1p+0", // 2^-1024, subnormal
+        u"0x0." + zeros(270) + u"1p+0", // 2^-1084
+        u"0x0000" + zeros(300) + u"1p-10", // leading zeros before the point count for nothing
+        u"0x1" + zeros(300) + u"p-99999999999999999999",
+        u"0x0." + zeros(300) + u"1p+99999999999999999999",
+    };
+    for (const std::u16string &text : texts) {
+        const std::string narrow = Narrow(text);
+        SCOPED_TRACE(narrow.substr(0, 6) + "... " + std::to_string(narrow.size()) + " characters");
+        double first = -99.0;
+        double second = -99.0;
+        EXPECT_EQ(platform::ScanTwoDoubles(text + u",1", first, second), 2);
+        EXPECT_EQ(first, std::strtod(narrow.c_str(), nullptr));
+        EXPECT_EQ(second, 1.0);
     }
 }
 
