@@ -1,5 +1,6 @@
 #include "net/receive_worker.h"
 
+#include "net/traffic_tap.h"
 #include "platform/sockets/socket_calls.h"
 #include "protocol/hex_text.h"
 
@@ -16,13 +17,21 @@ constexpr std::chrono::milliseconds kPauseAfterReceive {10};
 
 // A server that keeps sending would keep a shut-down socket readable for as long as it likes, so
 // the worker also looks at the stop request after every receive.
-unsigned ReceiveLoop(ConnectionSite &site, const std::atomic<bool> &stopping)
+unsigned ReceiveLoop(ConnectionSite &site, const std::atomic<bool> &stopping, TrafficTap *tap)
 {
     char buffer[kReceiveBufferSize];
     for (;;) {
         const int n = platform::recv(site.Socket().load(), buffer, kReceiveBufferSize, 0);
         if (stopping.load())
             return 0;
+        // Stamped before the pause, so the time is the block's arrival.
+        if (tap != nullptr) {
+            if (n > 0)
+                tap->Received(
+                    reinterpret_cast<const std::uint8_t *>(buffer), static_cast<std::size_t>(n));
+            else
+                tap->Disconnected();
+        }
         std::this_thread::sleep_for(kPauseAfterReceive);
         // 0 is the server's orderly close: nothing more will come, so it ends the worker too.
         if (n <= 0) {
@@ -42,7 +51,7 @@ unsigned ReceiveLoop(ConnectionSite &site, const std::atomic<bool> &stopping)
 unsigned ReceiveThreadProc(ConnectionSite &site)
 {
     const std::atomic<bool> neverStopped {false};
-    return ReceiveLoop(site, neverStopped);
+    return ReceiveLoop(site, neverStopped, nullptr);
 }
 
 ReceiveWorker::~ReceiveWorker()
@@ -50,13 +59,13 @@ ReceiveWorker::~ReceiveWorker()
     Stop();
 }
 
-void ReceiveWorker::Start(ConnectionSite &site)
+void ReceiveWorker::Start(ConnectionSite &site, TrafficTap *tap)
 {
     if (m_thread.joinable())
         m_thread.join();
     m_site = &site;
     m_stopping.store(false);
-    m_thread = std::thread([this, &site] { ReceiveLoop(site, m_stopping); });
+    m_thread = std::thread([this, &site, tap] { ReceiveLoop(site, m_stopping, tap); });
 }
 
 void ReceiveWorker::Stop()

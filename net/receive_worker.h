@@ -9,6 +9,8 @@
 
 namespace net {
 
+class TrafficTap;
+
 // Receives up to 1,000 bytes at a time on site.Socket(), read anew before every receive, pauses
 // 10 ms after each, and appends each block as its hex dump plus "\r\n". When a receive fails or the
 // server closes the connection, re-enables Connect and returns; the socket stays open. Always 0.
@@ -24,8 +26,9 @@ public:
     ReceiveWorker &operator=(const ReceiveWorker &) = delete;
     ~ReceiveWorker(); // Stop()
 
-    // Starts ReceiveThreadProc(site) on a new thread; joins a previous, finished thread first.
-    void Start(ConnectionSite &site);
+    // Starts ReceiveThreadProc(site) on a new thread; joins a previous, finished thread first. A
+    // tap, when given, hears of every block received and of the connection's end.
+    void Start(ConnectionSite &site, TrafficTap *tap = nullptr);
 
     // Wakes the worker (shuts the socket down for reading, without closing it) and waits for it to
     // end. Safe on the window thread: the worker never waits for that thread. Does nothing when no

@@ -1,6 +1,7 @@
 #include "net/server_connection.h"
 
 #include "net/receive_worker.h"
+#include "net/traffic_tap.h"
 #include "platform/runtime/ansi_text.h"
 #include "platform/runtime/runtime_numbers.h"
 #include "platform/sockets/socket_calls.h"
@@ -60,7 +61,7 @@ void CloseConnection(std::atomic<platform::SOCKET> &socket)
 }
 
 void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
-    std::u16string_view portText, ReceiveWorker &worker)
+    std::u16string_view portText, ReceiveWorker &worker, TrafficTap *tap)
 {
     const std::uint16_t port = PortFromText(portText);
     if (hostText.empty() || port == 0) {
@@ -94,17 +95,18 @@ void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
     // Only now: the connect itself keeps the system's own timeout.
     platform::SetSendTimeout(s, kSendTimeoutMilliseconds);
     site.SetConnectEnabled(false);
-    worker.Start(site);
+    if (tap != nullptr)
+        tap->Connected(s);
+    worker.Start(site, tap);
 }
 
-void SendFrameBytes(
-    const std::atomic<platform::SOCKET> &socket, const std::uint8_t *bytes, std::size_t count)
+namespace {
+
+// Sends as much of the frame as the socket takes; returns how many bytes that was.
+std::size_t SendWhatTheSocketTakes(platform::SOCKET s, const std::uint8_t *bytes, std::size_t count)
 {
     using std::chrono::milliseconds;
     using std::chrono::steady_clock;
-    const platform::SOCKET s = socket.load();
-    if (s <= 0)
-        return;
     // A send may take only part of a large frame; the rest follows until the socket reports an
     // error, after which nothing more of this frame is tried. A call that comes back short only
     // once the send timeout has run out met a server that has stopped reading: the rest would wait
@@ -117,12 +119,27 @@ void SendFrameBytes(
         const auto started = steady_clock::now();
         const int sent = platform::send(s, next, chunk, 0);
         if (sent <= 0)
-            return;
+            break;
         next += sent;
         left -= static_cast<std::size_t>(sent);
         if (left > 0 && steady_clock::now() - started >= timedOut)
-            return;
+            break;
     }
+    return count - left;
+}
+
+} // namespace
+
+void SendFrameBytes(const std::atomic<platform::SOCKET> &socket, const std::uint8_t *bytes,
+    std::size_t count, TrafficTap *tap)
+{
+    const platform::SOCKET s = socket.load();
+    if (s <= 0)
+        return;
+    const TrafficClock::time_point at = TrafficClock::now();
+    const std::size_t sent = SendWhatTheSocketTakes(s, bytes, count);
+    if (tap != nullptr && sent > 0)
+        tap->Sent(at, bytes, sent);
 }
 
 } // namespace net

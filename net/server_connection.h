@@ -16,6 +16,7 @@
 namespace net {
 
 class ReceiveWorker;
+class TrafficTap;
 
 inline constexpr std::u16string_view kEnterHostPortText = u"请输入IP与端口";
 inline constexpr std::u16string_view kResolveFailedText = u"域名解析失败";
@@ -44,13 +45,14 @@ std::uint32_t ResolveHostIPv4(const char *host);
 void CloseConnection(std::atomic<platform::SOCKET> &socket);
 
 // The Connect command after the window has refreshed its texts: check input, resolve, close the old
-// socket, create, connect, disable Connect, start the worker.
+// socket, create, connect, disable Connect, start the worker. A tap, when given, hears of the new
+// connection and, through the worker, of everything received on it.
 void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
-    std::u16string_view portText, ReceiveWorker &worker);
+    std::u16string_view portText, ReceiveWorker &worker, TrafficTap *tap = nullptr);
 
 // One frame on the connection if socket > 0; the whole frame unless the socket reports an error;
-// result not reported.
-void SendFrameBytes(
-    const std::atomic<platform::SOCKET> &socket, const std::uint8_t *bytes, std::size_t count);
+// result not reported. A tap, when given, hears of the bytes the socket took.
+void SendFrameBytes(const std::atomic<platform::SOCKET> &socket, const std::uint8_t *bytes,
+    std::size_t count, TrafficTap *tap = nullptr);
 
 } // namespace net

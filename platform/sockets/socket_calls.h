@@ -2,8 +2,9 @@
 // over Winsock 2 itself. This is the only file that knows which of the two it is built on.
 //
 // getaddrinfo, freeaddrinfo, htons, htonl and ntohl are the same on both and are used as the system
-// declares them. What differs is wrapped here: the handle type, closesocket, a send that cannot
-// kill the process, socket creation that never hands out descriptor 0, and waking a receiver.
+// declares them. What differs is wrapped here: the handle type, closesocket, the socket's own and
+// its peer's address, a send that cannot kill the process, socket creation that never hands out
+// descriptor 0, and waking a receiver.
 #pragma once
 
 #include "platform/sockets/socket_handle.h"
@@ -64,6 +65,16 @@ inline int recv(SOCKET s, char *buffer, int length, int flags)
 inline int closesocket(SOCKET s)
 {
     return ::closesocket(Native(s));
+}
+
+inline int getsockname(SOCKET s, sockaddr *name, int *nameLength)
+{
+    return ::getsockname(Native(s), name, nameLength);
+}
+
+inline int getpeername(SOCKET s, sockaddr *name, int *nameLength)
+{
+    return ::getpeername(Native(s), name, nameLength);
 }
 
 // A send that the peer leaves unread for this long fails instead of blocking on.
@@ -139,6 +150,22 @@ inline int recv(SOCKET s, char *buffer, int length, int flags)
 inline int closesocket(SOCKET s)
 {
     return ::close(static_cast<int>(s));
+}
+
+inline int getsockname(SOCKET s, sockaddr *name, int *nameLength)
+{
+    socklen_t length = static_cast<socklen_t>(*nameLength);
+    const int result = ::getsockname(static_cast<int>(s), name, &length);
+    *nameLength = static_cast<int>(length);
+    return result;
+}
+
+inline int getpeername(SOCKET s, sockaddr *name, int *nameLength)
+{
+    socklen_t length = static_cast<socklen_t>(*nameLength);
+    const int result = ::getpeername(static_cast<int>(s), name, &length);
+    *nameLength = static_cast<int>(length);
+    return result;
 }
 
 // A send that the peer leaves unread for this long fails (EAGAIN) instead of blocking on.
