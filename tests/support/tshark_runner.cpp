@@ -42,7 +42,8 @@ std::string FindTshark()
     return {};
 }
 
-TsharkRun RunTshark(const std::vector<std::string> &arguments)
+TsharkRun RunTshark(
+    const std::vector<std::string> &arguments, const std::vector<std::string> &extraEnvironment)
 {
     TsharkRun run;
     const std::string tshark = FindTshark();
@@ -57,10 +58,11 @@ TsharkRun RunTshark(const std::vector<std::string> &arguments)
     argv.push_back(nullptr);
     // The environment is built before the fork: the child only calls what is safe after one.
     std::vector<std::string> environment {"HOME=" + home.string()};
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     for (char **e = environ; *e; ++e) {
         const std::string_view entry(*e);
         if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_CONFIG_HOME=")
-            && !entry.starts_with("WIRESHARK_CONFIG_DIR="))
+            && !entry.starts_with("WIRESHARK_CONFIG_DIR=") && !entry.starts_with("BRELVANE_KEY="))
             environment.emplace_back(entry);
     }
     std::vector<char *> envp;

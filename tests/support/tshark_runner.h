@@ -1,5 +1,5 @@
 // Runs Debian's tshark on a file for tests that check what Wireshark makes of our captures. The
-// run gets an empty home, so a dissector or preference the user installed cannot change it.
+// run gets an empty home and no BRELVANE_KEY, so nothing the user set up can change it.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,10 @@ struct TsharkRun
 // The tshark found on PATH, or empty.
 std::string FindTshark();
 
-// Runs tshark with these arguments (no shell), waiting at most a minute.
-TsharkRun RunTshark(const std::vector<std::string> &arguments);
+// Runs tshark with these arguments (no shell) and these extra "NAME=value" environment entries,
+// waiting at most a minute.
+TsharkRun RunTshark(
+    const std::vector<std::string> &arguments, const std::vector<std::string> &environment = {});
 
 // A file of these bytes in a fresh folder that goes away with the object.
 class TemporaryFile

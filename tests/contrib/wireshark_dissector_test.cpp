@@ -1,0 +1,204 @@
+// tshark with our dissector on a capture written by capture/ from a crafted session (frames split
+// across segments, two in one segment, garbage, a lying length, a wrong check, a frame larger than
+// one IPv4 packet): every field it prints must equal what protocol/ decodes from the same bytes.
+#include <gtest/gtest.h>
+
+#include "capture/pcapng_writer.h"
+#include "dissector_fields.h"
+#include "protocol/frame.h"
+#include "protocol/key_text.h"
+#include "protocol/terminal_messages.h"
+#include "tests/platform/runtime/utf8_thread_locale.h"
+#include "tests/support/tshark_runner.h"
+
+namespace {
+
+using capture::Direction;
+using dissectortest::FieldValues;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int64_t kStartUs = 1797400800'000000;
+
+Bytes Text(std::string_view s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+Bytes Slice(const Bytes &b, std::size_t from, std::size_t to = SIZE_MAX)
+{
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from),
+        b.begin() + static_cast<std::ptrdiff_t>(std::min(to, b.size())));
+}
+
+Bytes Frame(const protocol::TerminalMessage &m, const protocol::KeyText &key)
+{
+    return protocol::BuildFrame(m.msgType, m.param, m.body.data(), m.body.size(), key);
+}
+
+std::int64_t FixedClock()
+{
+    return 1797400800;
+}
+
+// A session exercising every way frames can meet segments, with frames checked with key.
+capture::TcpConversation CraftedSession(const protocol::KeyText &key, std::uint16_t port)
+{
+    const Bytes login = Frame(protocol::MakeLogin(u"868120123456789"), key);
+    const Bytes heartbeat = Frame(protocol::MakeHeartbeat(), key);
+    const Bytes position = Frame(protocol::MakePosition(u"116.397128,39.916527", &FixedClock), key);
+    const Bytes west = Frame(protocol::MakePosition(u"-0.127758,-51.5", &FixedClock), key);
+    Bytes wrong = heartbeat;
+    wrong.back() ^= 0xFF;
+    const Bytes reply = protocol::BuildFrame(0x81, 7, Text("\x01\x02\x03\x04").data(), 4, key);
+    const Bytes emptyReply = protocol::BuildFrame(0x8003, 0, nullptr, 0, key);
+    const Bytes large(protocol::kMaxTrustedBodyLength, 0x5A);
+    const Bytes largest = protocol::BuildFrame(0x22, 0, large.data(), large.size(), key);
+    const Bytes hugeLength = Text("\xF9\x9F\x81\x00\x00\x00\x10\x00");
+
+    capture::TcpConversation c;
+    c.clientAddress = 0x7F000001;
+    c.clientPort = 45678;
+    c.serverAddress = 0x7F000001;
+    c.serverPort = port;
+    c.startUs = kStartUs;
+    const std::pair<Direction, Bytes> segments[] = {
+        {Direction::ClientToServer, Join({Text("GET /\r\n"), Slice(login, 0, 10)})},
+        {Direction::ClientToServer, Join({Slice(login, 10), heartbeat})},
+        {Direction::ClientToServer, Join({position, wrong})},
+        {Direction::ServerToClient, Slice(reply, 0, 1)},
+        {Direction::ServerToClient, Join({Slice(reply, 1), Text("OK\r\n")})},
+        {Direction::ClientToServer, Join({Text("\x00\xF9\x01"), Slice(west, 0, 1)})},
+        {Direction::ClientToServer, Slice(west, 1)},
+        {Direction::ClientToServer, Join({hugeLength, Text("AB"), emptyReply})},
+        {Direction::ClientToServer, largest},
+        {Direction::ServerToClient, Join({emptyReply, reply})},
+    };
+    std::int64_t t = kStartUs;
+    for (const auto &[direction, bytes] : segments)
+        c.segments.push_back({t += 1000, direction, bytes});
+    c.closed = true;
+    c.closedUs = t + 1000;
+    return c;
+}
+
+// The fields protocol/ gives for the session, each direction read as it arrived.
+FieldValues ExpectedFields(const capture::TcpConversation &c, const protocol::KeyText *key)
+{
+    FieldValues fields;
+    protocol::FrameReader fromClient, fromServer;
+    for (const capture::TcpSegment &s : c.segments) {
+        std::vector<protocol::StreamItem> items;
+        (s.direction == Direction::ClientToServer ? fromClient : fromServer)
+            .Feed(s.bytes.data(), s.bytes.size(), items);
+        for (const protocol::StreamItem &item : items)
+            dissectortest::AppendExpected(item, key, fields);
+    }
+    EXPECT_EQ(fromClient.Pending() + fromServer.Pending(), 0u)
+        << "the session ends on a whole frame";
+    return fields;
+}
+
+FieldValues TsharkFields(const std::string &capturePath, const std::vector<std::string> &options,
+    const std::vector<std::string> &environment)
+{
+    std::vector<std::string> args {"-X", std::string("lua_script:") + BRELVANE_DISSECTOR, "-r",
+        capturePath, "-T", "fields", "-E", "occurrence=a", "-E", "aggregator=;"};
+    args.insert(args.end(), options.begin(), options.end());
+    for (const auto &field : dissectortest::Fields()) {
+        args.push_back("-e");
+        args.push_back(field.first);
+    }
+    const testsupport::TsharkRun run = testsupport::RunTshark(args, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.err
+                               << "\n(as root, tshark runs Lua scripts only when its init.lua sets "
+                                  "run_user_scripts_when_superuser = true)";
+    FieldValues fields;
+    for (const auto &row : testsupport::FieldRows(run.out)) {
+        if (row.size() != dissectortest::Fields().size())
+            continue;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const auto &[name, kind] = dissectortest::Fields()[i];
+            std::size_t from = 0;
+            while (from < row[i].size()) {
+                const std::size_t end = std::min(row[i].find(';', from), row[i].size());
+                const std::string value = row[i].substr(from, end - from);
+                from = end + 1;
+                if (kind == dissectortest::FieldKind::Text && !value.starts_with("Wrong check")
+                    && value != "Bytes that are not a frame")
+                    continue; // TCP's own notes
+                fields[name].push_back(dissectortest::Normalised(kind, value));
+            }
+        }
+    }
+    return fields;
+}
+
+struct KeyCase
+{
+    const char *name;
+    const char16_t *key; // the frames are built with this key
+    std::vector<std::string> options; // tshark preferences beside the port
+    std::vector<std::string> environment;
+    bool verified; // whether the dissector is expected to verify checks
+    std::uint16_t port;
+};
+
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WiresharkDissector : public ::testing::TestWithParam<KeyCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (testsupport::FindTshark().empty())
+            GTEST_SKIP() << "no tshark on this machine";
+    }
+};
+
+TEST_P(WiresharkDissector, ShowsTheFieldsProtocolDecodes)
+{
+    const KeyCase &c = GetParam();
+    testutil::Utf8ThreadLocale utf8; // the tool hashes the key's UTF-8 bytes here, as tshark does
+    const protocol::KeyText key = protocol::DeriveKeyText(c.key).keyText;
+    const capture::TcpConversation session = CraftedSession(key, c.port);
+    const std::vector<capture::TcpConversation> sessions {session};
+    const testsupport::TemporaryFile file("session.pcapng", capture::WritePcapng(sessions));
+
+    std::vector<std::string> options = c.options;
+    if (c.port != 9100) {
+        options.push_back("-o");
+        options.push_back("brelvane.tcp_port:" + std::to_string(c.port));
+    }
+    const FieldValues expected = ExpectedFields(session, c.verified ? &key : nullptr);
+    const FieldValues shown = TsharkFields(file.Path(), options, c.environment);
+    ASSERT_FALSE(expected.at("brelvane.type").empty());
+    for (const auto &[name, kind] : dissectortest::Fields()) {
+        SCOPED_TRACE(name);
+        const auto e = expected.find(name);
+        const auto s = shown.find(name);
+        EXPECT_EQ(s == shown.end() ? std::vector<std::string> {} : s->second,
+            e == expected.end() ? std::vector<std::string> {} : e->second);
+    }
+    EXPECT_EQ(expected.count("brelvane.check_ok") > 0, c.verified);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WiresharkDissector,
+    ::testing::Values(KeyCase {"KeyOnAnotherPort", u"密钥-test", {"-o", "brelvane.key:密钥-test"},
+                          {}, true, 19100},
+        KeyCase {"KeyFromEnvironment", u"密钥-env", {}, {"BRELVANE_KEY=密钥-env"}, true, 9100},
+        KeyCase {"NoKey", u"密钥-test", {}, {}, false, 9100},
+        KeyCase {"EmptyKey", u"", {"-o", "brelvane.empty_key:TRUE"}, {}, true, 9100}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
