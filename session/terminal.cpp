@@ -1,0 +1,273 @@
+// The terminal's life: lookup and connect under a deadline, login first on each connection, the
+// end of a connection (by the server, by an error or by us), reconnecting with backoff, stopping.
+#include "session/terminal.h"
+
+#include <asio/post.hpp>
+#include <string>
+
+#include "protocol/frame.h"
+#include "protocol/terminal_messages.h"
+
+namespace session {
+
+namespace {
+
+std::uint64_t BackoffSeed(std::uint64_t id)
+{
+    // Terminals started together must not draw the same jitter.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return id * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(now);
+}
+
+} // namespace
+
+std::shared_ptr<Terminal> Terminal::Create(
+    asio::io_context &io, TerminalOptions options, TerminalObserver &observer)
+{
+    return std::shared_ptr<Terminal>(new Terminal(io, std::move(options), observer));
+}
+
+Terminal::Terminal(asio::io_context &io, TerminalOptions options, TerminalObserver &observer)
+    : m_options(std::move(options)), m_observer(observer), m_resolver(io), m_socket(io),
+      m_waitTimer(io), m_heartbeatTimer(io), m_positionTimer(io), m_replyTimer(io),
+      m_backoff(m_options.reconnect, BackoffSeed(m_options.id))
+{
+    const auto login = protocol::MakeLogin(m_options.imeiText);
+    m_loginRefusal = login.refusal;
+    if (login.refusal.empty())
+        m_loginFrame = protocol::BuildFrame(
+            login.msgType, login.param, login.body.data(), login.body.size(), m_options.keyText);
+    const auto heartbeat = protocol::MakeHeartbeat();
+    m_heartbeatFrame = protocol::BuildFrame(heartbeat.msgType, heartbeat.param,
+        heartbeat.body.data(), heartbeat.body.size(), m_options.keyText);
+}
+
+void Terminal::Start()
+{
+    asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+        if (self->m_state == State::Idle)
+            self->BeginConnect();
+    });
+}
+
+void Terminal::Stop(StopMode mode)
+{
+    asio::post(m_socket.get_executor(), [self = shared_from_this(), mode] { self->DoStop(mode); });
+}
+
+void Terminal::BeginConnect()
+{
+    if (m_state == State::Stopped)
+        return;
+    if (!m_loginRefusal.empty()) {
+        m_observer.OnError(*this, {ErrorKind::Login, {}, m_loginRefusal, {}});
+        return Finish();
+    }
+    m_state = State::Connecting;
+    const unsigned generation = ++m_generation;
+    m_connectTimedOut = false;
+    m_attemptStart = std::chrono::steady_clock::now();
+
+    m_waitTimer.expires_after(m_options.connectTimeout);
+    m_waitTimer.async_wait([self = shared_from_this(), generation](std::error_code code) {
+        if (code || generation != self->m_generation || self->m_state != State::Connecting)
+            return;
+        // Cancelling makes the pending lookup or connect complete, and it reports the timeout.
+        self->m_connectTimedOut = true;
+        self->m_resolver.cancel();
+        std::error_code ignored;
+        self->m_socket.close(ignored);
+    });
+
+    std::error_code notAnAddress;
+    const auto address = asio::ip::make_address_v4(m_options.host, notAnAddress);
+    if (!notAnAddress) {
+        m_endpoints.assign(1, asio::ip::tcp::endpoint(address, m_options.port));
+        return ConnectTo(0);
+    }
+    m_resolver.async_resolve(asio::ip::tcp::v4(), m_options.host, std::to_string(m_options.port),
+        [self = shared_from_this(), generation](
+            std::error_code code, asio::ip::tcp::resolver::results_type results) {
+            if (generation != self->m_generation)
+                return;
+            if (code || results.empty()) {
+                const bool timedOut = self->m_connectTimedOut;
+                return self->ConnectFailed(
+                    timedOut ? ErrorKind::ConnectTimeout : ErrorKind::Resolve,
+                    timedOut ? std::error_code(asio::error::timed_out) : code);
+            }
+            self->m_endpoints.clear();
+            for (const auto &entry : results)
+                self->m_endpoints.push_back(entry.endpoint());
+            self->ConnectTo(0);
+        });
+}
+
+void Terminal::ConnectTo(std::size_t index)
+{
+    std::error_code code;
+    m_socket.close(code);
+    m_socket.open(asio::ip::tcp::v4(), code);
+    if (!code && m_options.sourceAddress)
+        m_socket.bind(asio::ip::tcp::endpoint(*m_options.sourceAddress, 0), code);
+    if (code)
+        return ConnectFailed(ErrorKind::Connect, code);
+
+    const unsigned generation = m_generation;
+    m_socket.async_connect(
+        m_endpoints[index], [self = shared_from_this(), generation, index](std::error_code code) {
+            if (generation != self->m_generation)
+                return;
+            if (!code)
+                return self->OnConnect();
+            if (self->m_connectTimedOut)
+                return self->ConnectFailed(ErrorKind::ConnectTimeout, asio::error::timed_out);
+            if (index + 1 < self->m_endpoints.size())
+                return self->ConnectTo(index + 1);
+            self->ConnectFailed(
+                code == asio::error::connection_refused ? ErrorKind::Refused : ErrorKind::Connect,
+                code);
+        });
+}
+
+void Terminal::ConnectFailed(ErrorKind kind, std::error_code code)
+{
+    m_waitTimer.cancel();
+    std::error_code ignored;
+    m_socket.close(ignored);
+    ErrorEvent event {kind, code, {}, {}};
+    if (m_options.reconnect.enabled) {
+        const Duration delay = m_backoff.Next();
+        event.retryIn = delay;
+        m_observer.OnError(*this, event);
+        return ScheduleReconnect(delay);
+    }
+    m_observer.OnError(*this, event);
+    Finish();
+}
+
+void Terminal::OnConnect()
+{
+    m_waitTimer.cancel();
+    m_state = State::Connected;
+    ++m_connections;
+    m_backoff.Reset();
+    std::error_code ignored;
+    m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    const auto peer = m_socket.remote_endpoint(ignored);
+    const unsigned generation = m_generation;
+    m_observer.OnConnected(
+        *this, {peer, std::chrono::steady_clock::now() - m_attemptStart, m_connections});
+    if (generation != m_generation)
+        return;
+
+    // Login before anything else, on every connection.
+    QueueFrame(m_loginFrame, protocol::MSG_LOGIN, protocol::kLoginParam, FrameOrigin::Login);
+    while (m_nextHandBuilt < m_options.handBuilt.size() && CanSend())
+        QueueHandBuilt(m_options.handBuilt[m_nextHandBuilt++]);
+    StartRead();
+    if (m_options.positionEvery && m_options.positions && !m_positionsDone && CanSend())
+        SendNextPosition();
+    if (m_options.heartbeatEvery && CanSend())
+        ArmHeartbeat(std::chrono::steady_clock::now() + *m_options.heartbeatEvery);
+}
+
+void Terminal::ScheduleReconnect(Duration delay)
+{
+    m_state = State::Waiting;
+    const unsigned generation = ++m_generation;
+    m_waitTimer.expires_after(delay);
+    m_waitTimer.async_wait([self = shared_from_this(), generation](std::error_code code) {
+        if (!code && generation == self->m_generation)
+            self->BeginConnect();
+    });
+}
+
+void Terminal::DoStop(StopMode mode)
+{
+    switch (m_state) {
+    case State::Stopped:
+        return;
+    case State::Idle:
+    case State::Connecting:
+    case State::Waiting:
+        return Finish();
+    case State::Connected:
+        break;
+    }
+    if (mode == StopMode::AfterReplies)
+        return BeginDrain();
+    m_stopping = true;
+    CancelTrafficTimers();
+    m_pending.Clear();
+    // A write under way is a whole batch of whole frames: let it finish (OnWritten closes).
+    if (!m_writing)
+        CloseConnection({}, true);
+}
+
+void Terminal::BeginDrain()
+{
+    if (m_draining)
+        return;
+    m_draining = true;
+    m_heartbeatTimer.cancel();
+    m_positionTimer.cancel();
+    MaybeEndDrain();
+}
+
+void Terminal::MaybeEndDrain()
+{
+    if (!m_draining || m_state != State::Connected || m_writing || !m_pending.Empty())
+        return;
+    if (m_awaited.Empty() || m_options.replyTimeout <= Duration::zero())
+        CloseConnection({}, true);
+}
+
+void Terminal::CloseConnection(std::error_code reason, bool byUs)
+{
+    const std::size_t unanswered = m_awaited.Size();
+    m_awaited.Clear();
+    CancelTrafficTimers();
+    std::error_code ignored;
+    if (byUs)
+        m_socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    m_socket.close(ignored);
+    ++m_generation;
+    m_writing = false;
+    m_pending.Clear();
+    m_inflight.Clear();
+
+    // Bytes of a frame cut off by the end of the connection are shown, not lost.
+    m_items.clear();
+    m_reader.Finish(m_items);
+    m_reader = protocol::FrameReader();
+    for (const auto &item : m_items)
+        m_observer.OnUnrecognised(*this, item.bytes);
+    m_items.clear();
+
+    DisconnectedEvent event {reason, byUs, unanswered, {}};
+    if (!byUs && !m_draining && !m_stopping && m_options.reconnect.enabled) {
+        const Duration delay = m_backoff.Next();
+        event.reconnectIn = delay;
+        m_observer.OnDisconnected(*this, event);
+        return ScheduleReconnect(delay);
+    }
+    m_observer.OnDisconnected(*this, event);
+    Finish();
+}
+
+void Terminal::Finish()
+{
+    if (m_state == State::Stopped)
+        return;
+    m_state = State::Stopped;
+    ++m_generation;
+    CancelTrafficTimers();
+    m_waitTimer.cancel();
+    m_resolver.cancel();
+    std::error_code ignored;
+    m_socket.close(ignored);
+    m_observer.OnStopped(*this);
+}
+
+} // namespace session

@@ -1,0 +1,130 @@
+// One simulated device on an event loop: it connects (with a deadline), logs in first on every
+// connection, sends heartbeats, positions and hand-built frames on its timers, matches each frame
+// sent with the next frame received, and reconnects with backoff when the server drops it. It owns
+// its socket, timers and write queue and runs no thread of its own, so thousands share one
+// io_context; everything it does happens in handlers on that io_context's thread.
+#pragma once
+
+#include <array>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "protocol/frame_reader.h"
+#include "session/backoff.h"
+#include "session/frame_batch.h"
+#include "session/terminal_events.h"
+#include "session/terminal_options.h"
+
+namespace session {
+
+class Terminal : public std::enable_shared_from_this<Terminal>
+{
+public:
+    enum class StopMode
+    {
+        Now, // the frame being written is finished, nothing more is sent, the connection closes
+        AfterReplies, // nothing new is sent; queued frames go out and their replies are awaited
+                      // (each at most the reply timeout), then the connection closes
+    };
+
+    // The observer must outlive the terminal. The login frame is built here: an IMEI the window
+    // would refuse is reported by Start() as an error, and the terminal stops.
+    static std::shared_ptr<Terminal> Create(
+        asio::io_context &io, TerminalOptions options, TerminalObserver &observer);
+
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    // Both are safe from any thread: they post their work to the terminal's io_context. A stop
+    // before the start ends the terminal without connecting.
+    void Start();
+    void Stop(StopMode mode = StopMode::Now);
+
+    // On the io_context thread: queue one heartbeat now, when connected and not stopping.
+    void SendHeartbeat();
+
+    std::uint64_t Id() const { return m_options.id; }
+    const TerminalOptions &Options() const { return m_options; }
+
+private:
+    enum class State
+    {
+        Idle,
+        Connecting,
+        Connected,
+        Waiting,
+        Stopped
+    };
+
+    Terminal(asio::io_context &io, TerminalOptions options, TerminalObserver &observer);
+
+    // Connecting and ending (terminal.cpp).
+    void BeginConnect();
+    void ConnectTo(std::size_t index);
+    void ConnectFailed(ErrorKind kind, std::error_code code);
+    void OnConnect();
+    void ScheduleReconnect(Duration delay);
+    void DoStop(StopMode mode);
+    void BeginDrain();
+    void MaybeEndDrain();
+    void CloseConnection(std::error_code reason, bool byUs);
+    void Finish();
+
+    // Traffic on a connection (terminal_traffic.cpp).
+    bool CanSend() const;
+    void QueueFrame(std::span<const std::uint8_t> frame, std::uint16_t msgType, std::uint32_t param,
+        FrameOrigin origin);
+    void QueueHandBuilt(const std::vector<std::uint8_t> &frame);
+    void StartWrite();
+    void OnWritten(unsigned generation, std::error_code code);
+    void StartRead();
+    void OnRead(unsigned generation, std::error_code code, std::size_t size);
+    void HandleItem(const protocol::StreamItem &item);
+    void ArmReplyTimer();
+    void OnReplyDeadline();
+    void ArmHeartbeat(std::chrono::steady_clock::time_point at);
+    void SendNextPosition();
+    void CancelTrafficTimers();
+
+    TerminalOptions m_options;
+    TerminalObserver &m_observer;
+    asio::ip::tcp::resolver m_resolver;
+    asio::ip::tcp::socket m_socket;
+    asio::steady_timer m_waitTimer; // the connect deadline, then the reconnect delay
+    asio::steady_timer m_heartbeatTimer;
+    asio::steady_timer m_positionTimer;
+    asio::steady_timer m_replyTimer;
+
+    State m_state = State::Idle;
+    // Bumped whenever a connection or attempt ends: a handler of an earlier one does nothing.
+    unsigned m_generation = 0;
+    bool m_stopping = false;
+    bool m_draining = false;
+    bool m_connectTimedOut = false;
+    bool m_writing = false;
+    bool m_replyTimerArmed = false;
+    bool m_positionsDone = false;
+    unsigned m_connections = 0;
+    std::chrono::steady_clock::time_point m_attemptStart;
+    std::vector<asio::ip::tcp::endpoint> m_endpoints;
+
+    std::vector<std::uint8_t> m_loginFrame; // built once: the same bytes on every connection
+    std::u16string_view m_loginRefusal;
+    std::vector<std::uint8_t> m_heartbeatFrame;
+    std::size_t m_framesQueued = 0;
+    std::size_t m_nextHandBuilt = 0;
+
+    FrameBatch m_pending; // queued while a write is under way
+    FrameBatch m_inflight; // being written
+    AwaitedReplies m_awaited;
+    protocol::FrameReader m_reader;
+    std::vector<protocol::StreamItem> m_items;
+    std::array<std::uint8_t, 2048> m_readBuffer {};
+    Backoff m_backoff;
+};
+
+} // namespace session

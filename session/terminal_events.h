@@ -1,0 +1,111 @@
+// What a terminal tells the program that runs it: one observer interface for the command line, the
+// load tool and the tests alike. Every event is reported on the terminal's io_context thread; the
+// spans and references it carries are valid only during the call.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include <asio/ip/tcp.hpp>
+
+#include "protocol/frame_decode.h"
+
+namespace session {
+
+class Terminal;
+
+using Duration = std::chrono::steady_clock::duration;
+
+// Why a frame went out.
+enum class FrameOrigin
+{
+    Login,
+    Heartbeat,
+    Position,
+    HandBuilt
+};
+
+struct ConnectedEvent
+{
+    asio::ip::tcp::endpoint peer;
+    Duration connectTime {}; // from the start of the attempt (lookup included) to the connection
+    unsigned connection
+        = 0; // 1 for the first connection of this terminal, 2 after one reconnect...
+};
+
+struct SentEvent
+{
+    std::span<const std::uint8_t> bytes; // the whole frame as written
+    std::uint16_t msgType = 0;
+    std::uint32_t param = 0;
+    FrameOrigin origin = FrameOrigin::Login;
+};
+
+struct ReceivedEvent
+{
+    std::span<const std::uint8_t> bytes; // the whole frame as received
+    const protocol::DecodedFrame &frame; // checked with the terminal's key
+    // The time since the oldest frame still waiting for a reply went out; none when no frame was
+    // waiting (the reply then answers nothing of ours).
+    std::optional<Duration> rtt;
+    std::uint16_t answeredType = 0; // the type of that frame, when rtt is set
+};
+
+struct ReplyTimeoutEvent
+{
+    std::uint16_t msgType = 0;
+    std::uint32_t param = 0;
+    FrameOrigin origin = FrameOrigin::Login;
+    Duration waited {};
+};
+
+struct DisconnectedEvent
+{
+    std::error_code reason; // asio::error::eof when the server closed, connection_reset...
+    bool byUs = false; // the terminal was asked to stop
+    std::size_t unanswered = 0; // frames still waiting for a reply when the connection ended
+    std::optional<Duration> reconnectIn; // set when a new connection will be tried
+};
+
+enum class ErrorKind
+{
+    Resolve, // the host name could not be looked up
+    Refused, // the server's port refused the connection
+    ConnectTimeout, // no connection within the connect timeout
+    Connect, // any other failure to connect
+    Login, // the IMEI text was refused; nothing is sent
+    Position, // a point was refused as position text; that point is skipped
+};
+
+struct ErrorEvent
+{
+    ErrorKind kind = ErrorKind::Connect;
+    std::error_code code; // for the network kinds
+    std::u16string_view refusal; // for Login and Position: the refusal text
+    std::optional<Duration> retryIn; // set when a new connection will be tried
+};
+
+// Override what you need; every call comes from the terminal's io_context thread.
+class TerminalObserver
+{
+public:
+    virtual ~TerminalObserver() = default;
+    virtual void OnConnected(Terminal &, const ConnectedEvent &) { }
+    virtual void OnSent(Terminal &, const SentEvent &) { }
+    virtual void OnReceived(Terminal &, const ReceivedEvent &) { }
+    virtual void OnUnrecognised(Terminal &, std::span<const std::uint8_t>) { }
+    virtual void OnReplyTimeout(Terminal &, const ReplyTimeoutEvent &) { }
+    virtual void OnDisconnected(Terminal &, const DisconnectedEvent &) { }
+    virtual void OnError(Terminal &, const ErrorEvent &) { }
+    // A route without loop has played its last point.
+    virtual void OnPositionsDone(Terminal &) { }
+    // The terminal has ended: nothing more is reported and no handler of it is pending.
+    virtual void OnStopped(Terminal &) { }
+};
+
+} // namespace session

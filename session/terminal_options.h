@@ -1,0 +1,58 @@
+// How one terminal behaves: where it connects, who it is, what it sends and when, and how it
+// reconnects. Filled in by the command line or the load tool, checked by them beforehand.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <asio/ip/address.hpp>
+
+#include "platform/runtime/system_clock.h"
+#include "protocol/key_text.h"
+#include "session/position_source.h"
+#include "session/terminal_events.h"
+
+namespace session {
+
+// Fractional seconds as the terminal's duration type.
+inline Duration Seconds(double seconds)
+{
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
+struct ReconnectPolicy
+{
+    bool enabled = false;
+    Duration initialDelay = Seconds(0.5); // doubled after each failed attempt...
+    Duration maxDelay = Seconds(30); // ...up to this
+    double jitter = 0.2; // each delay is moved at random by up to this share of itself
+};
+
+struct TerminalOptions
+{
+    std::uint64_t id = 0; // handed back by Terminal::Id() for observers shared by many terminals
+    std::string host; // a name or an IPv4 address
+    std::uint16_t port = 0;
+    std::optional<asio::ip::address_v4> sourceAddress; // the local address to connect from
+    Duration connectTimeout = Seconds(10);
+
+    std::u16string imeiText; // read as the window reads it
+    protocol::KeyText keyText {}; // frames' checks and replies' checks
+
+    std::optional<Duration> heartbeatEvery;
+    std::optional<Duration> positionEvery;
+    std::unique_ptr<PositionSource> positions; // used when positionEvery is set
+    platform::Clock clock = &platform::Time64; // the time written into position frames
+    std::vector<std::vector<std::uint8_t>> handBuilt; // checked frames, sent once each after login
+
+    Duration replyTimeout = Seconds(5); // zero: replies are matched but never awaited
+    std::size_t frameLimit
+        = 0; // after this many frames (login included) the terminal ends; 0: none
+    ReconnectPolicy reconnect;
+};
+
+} // namespace session

@@ -1,0 +1,242 @@
+// The terminal's traffic on one connection: the write queue (batched, whole frames only), the read
+// loop through the frame reader, reply matching and its deadline, and the heartbeat and position
+// timers.
+#include <asio/write.hpp>
+#include <charconv>
+
+#include "protocol/frame.h"
+#include "protocol/terminal_messages.h"
+#include "session/terminal.h"
+
+namespace session {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The shortest text that reads back as the same double, so the point's exact value reaches the
+// position frame through the same text reading as the window's.
+std::u16string_view LonLatText(double longitude, double latitude, std::array<char16_t, 64> &out)
+{
+    std::array<char, 64> text {};
+    char *end = std::to_chars(text.data(), text.data() + 30, longitude).ptr;
+    *end++ = ',';
+    end = std::to_chars(end, text.data() + text.size(), latitude).ptr;
+    std::size_t size = 0;
+    for (const char *c = text.data(); c != end; ++c)
+        out[size++] = static_cast<char16_t>(*c);
+    return {out.data(), size};
+}
+
+} // namespace
+
+bool Terminal::CanSend() const
+{
+    return m_state == State::Connected && !m_draining && !m_stopping;
+}
+
+void Terminal::SendHeartbeat()
+{
+    if (CanSend())
+        QueueFrame(m_heartbeatFrame, protocol::MSG_HEARTBEAT, 0, FrameOrigin::Heartbeat);
+}
+
+void Terminal::QueueFrame(std::span<const std::uint8_t> frame, std::uint16_t msgType,
+    std::uint32_t param, FrameOrigin origin)
+{
+    if (!CanSend())
+        return;
+    m_pending.Append(frame, msgType, param, origin);
+    ++m_framesQueued;
+    if (!m_writing)
+        StartWrite();
+    if (m_options.frameLimit != 0 && m_framesQueued >= m_options.frameLimit)
+        BeginDrain();
+}
+
+void Terminal::QueueHandBuilt(const std::vector<std::uint8_t> &frame)
+{
+    // A hand-built frame's length field may disagree with its size, which the decoder refuses;
+    // its type and parameter still label its events.
+    const auto decoded = protocol::DecodeFrame(frame.data(), frame.size(), nullptr);
+    const std::uint16_t msgType
+        = decoded ? decoded->header.msgType : static_cast<std::uint16_t>(frame[2] | frame[3] << 8);
+    const std::uint32_t param = decoded
+        ? decoded->header.param
+        : static_cast<std::uint32_t>(frame[12] | frame[13] << 8 | frame[14] << 16
+            | static_cast<std::uint32_t>(frame[15]) << 24);
+    QueueFrame(frame, msgType, param, FrameOrigin::HandBuilt);
+}
+
+void Terminal::StartWrite()
+{
+    m_inflight.Clear();
+    std::swap(m_pending, m_inflight);
+    m_writing = true;
+    const auto now = SteadyClock::now();
+    for (const auto &frame : m_inflight.Frames())
+        m_awaited.Push({now, frame.msgType, frame.param, frame.origin});
+    ArmReplyTimer();
+    const auto bytes = m_inflight.Bytes();
+    asio::async_write(m_socket, asio::buffer(bytes.data(), bytes.size()),
+        [self = shared_from_this(), generation = m_generation](
+            std::error_code code, std::size_t) { self->OnWritten(generation, code); });
+}
+
+void Terminal::OnWritten(unsigned generation, std::error_code code)
+{
+    if (generation != m_generation)
+        return;
+    if (code)
+        return CloseConnection(code, false);
+    // Still marked as writing while the observer hears of the frames, so a frame it queues waits
+    // in the pending batch instead of replacing the one being reported.
+    for (const auto &frame : m_inflight.Frames()) {
+        m_observer.OnSent(
+            *this, {m_inflight.BytesOf(frame), frame.msgType, frame.param, frame.origin});
+        if (generation != m_generation)
+            return;
+    }
+    m_writing = false;
+    if (m_stopping)
+        return CloseConnection({}, true);
+    if (!m_pending.Empty())
+        return StartWrite();
+    MaybeEndDrain();
+}
+
+void Terminal::StartRead()
+{
+    m_socket.async_read_some(asio::buffer(m_readBuffer),
+        [self = shared_from_this(), generation = m_generation](
+            std::error_code code, std::size_t size) { self->OnRead(generation, code, size); });
+}
+
+void Terminal::OnRead(unsigned generation, std::error_code code, std::size_t size)
+{
+    if (generation != m_generation)
+        return;
+    if (code)
+        return CloseConnection(code, false);
+    m_items.clear();
+    m_reader.Feed(m_readBuffer.data(), size, m_items);
+    for (const auto &item : m_items) {
+        HandleItem(item);
+        if (generation != m_generation)
+            return;
+    }
+    MaybeEndDrain();
+    if (generation == m_generation)
+        StartRead();
+}
+
+void Terminal::HandleItem(const protocol::StreamItem &item)
+{
+    const auto decoded = item.kind == protocol::StreamItem::Kind::Frame
+        ? protocol::DecodeFrame(item.bytes.data(), item.bytes.size(), &m_options.keyText)
+        : std::nullopt;
+    if (!decoded)
+        return m_observer.OnUnrecognised(*this, item.bytes);
+    ReceivedEvent event {item.bytes, *decoded, {}, 0};
+    if (!m_awaited.Empty()) {
+        event.rtt = SteadyClock::now() - m_awaited.Front().sentAt;
+        event.answeredType = m_awaited.Front().msgType;
+        m_awaited.Pop();
+    }
+    m_observer.OnReceived(*this, event);
+}
+
+void Terminal::ArmReplyTimer()
+{
+    if (m_replyTimerArmed || m_awaited.Empty() || m_options.replyTimeout <= Duration::zero())
+        return;
+    // One wait at a time, for the oldest frame; a reply does not re-arm it, the wait finds the
+    // next deadline when it wakes.
+    m_replyTimerArmed = true;
+    m_replyTimer.expires_at(m_awaited.Front().sentAt + m_options.replyTimeout);
+    m_replyTimer.async_wait(
+        [self = shared_from_this(), generation = m_generation](std::error_code code) {
+            if (generation != self->m_generation)
+                return;
+            self->m_replyTimerArmed = false;
+            if (!code)
+                self->OnReplyDeadline();
+        });
+}
+
+void Terminal::OnReplyDeadline()
+{
+    const unsigned generation = m_generation;
+    const auto now = SteadyClock::now();
+    while (!m_awaited.Empty() && m_awaited.Front().sentAt + m_options.replyTimeout <= now) {
+        const AwaitedReply late = m_awaited.Front();
+        m_awaited.Pop();
+        m_observer.OnReplyTimeout(
+            *this, {late.msgType, late.param, late.origin, now - late.sentAt});
+        if (generation != m_generation)
+            return;
+    }
+    ArmReplyTimer();
+    MaybeEndDrain();
+}
+
+void Terminal::ArmHeartbeat(SteadyClock::time_point at)
+{
+    m_heartbeatTimer.expires_at(at);
+    m_heartbeatTimer.async_wait(
+        [self = shared_from_this(), generation = m_generation](std::error_code code) {
+            if (code || generation != self->m_generation || !self->CanSend())
+                return;
+            self->SendHeartbeat();
+            if (!self->CanSend())
+                return;
+            // Keep the cadence, but after a stall start afresh instead of sending a burst.
+            const auto every = *self->m_options.heartbeatEvery;
+            auto next = self->m_heartbeatTimer.expiry() + every;
+            const auto now = SteadyClock::now();
+            if (next <= now)
+                next = now + every;
+            self->ArmHeartbeat(next);
+        });
+}
+
+void Terminal::SendNextPosition()
+{
+    const auto step = m_options.positions->Next();
+    if (!step) {
+        m_positionsDone = true;
+        return m_observer.OnPositionsDone(*this);
+    }
+    std::array<char16_t, 64> text;
+    const auto position = protocol::MakePosition(
+        LonLatText(step->longitude, step->latitude, text), m_options.clock);
+    if (!position.refusal.empty()) {
+        const unsigned generation = m_generation;
+        m_observer.OnError(*this, {ErrorKind::Position, {}, position.refusal, {}});
+        if (generation != m_generation)
+            return;
+    } else {
+        const auto frame = protocol::BuildFrame(position.msgType, position.param,
+            position.body.data(), position.body.size(), m_options.keyText);
+        QueueFrame(frame, position.msgType, position.param, FrameOrigin::Position);
+    }
+    if (!CanSend())
+        return;
+    m_positionTimer.expires_after(
+        step->secondsUntilNext ? Seconds(*step->secondsUntilNext) : *m_options.positionEvery);
+    m_positionTimer.async_wait(
+        [self = shared_from_this(), generation = m_generation](std::error_code code) {
+            if (!code && generation == self->m_generation && self->CanSend())
+                self->SendNextPosition();
+        });
+}
+
+void Terminal::CancelTrafficTimers()
+{
+    m_heartbeatTimer.cancel();
+    m_positionTimer.cancel();
+    m_replyTimer.cancel();
+    m_replyTimerArmed = false;
+}
+
+} // namespace session

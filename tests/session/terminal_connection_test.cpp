@@ -1,0 +1,148 @@
+// A terminal's connections: login first on each, what it reports when it cannot connect, how it
+// comes back after the server drops it, and how it ends.
+#include "tests/session/terminal_fixture.h"
+
+#include "protocol/terminal_messages.h"
+
+namespace sessiontest {
+namespace {
+
+using TerminalConnection = TerminalTest;
+
+using session::ErrorKind;
+
+TEST_F(TerminalConnection, LogsInFirstWithTheWindowsLoginFrame)
+{
+    auto options = Options();
+    options.heartbeatEvery = session::Seconds(0.02);
+    Start(std::move(options));
+
+    auto peer = server.Accept();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(WaitForFrames(*peer, 3));
+    const auto login = protocol::MakeLogin(u"860000000000001");
+    const auto expected = protocol::BuildFrame(
+        login.msgType, login.param, login.body.data(), login.body.size(), TestKey());
+    ASSERT_GE(peer->Received().size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), peer->Received().begin()));
+    for (const auto &frame : FramesOf(peer->Received()))
+        EXPECT_TRUE(frame.checkOk);
+    ASSERT_TRUE(log.WaitFor("sent", 3));
+    EXPECT_EQ(log.Of("sent").front().origin, session::FrameOrigin::Login);
+}
+
+TEST_F(TerminalConnection, RefusedPortIsReportedAndEndsWithoutReconnect)
+{
+    testsupport::RefusingPort port;
+    Start(BaseOptions(port.Port()));
+    ASSERT_TRUE(log.WaitFor("stopped"));
+    EXPECT_EQ(log.Kinds({"connected", "error", "stopped"}), "error stopped");
+    EXPECT_EQ(log.Of("error").front().error, ErrorKind::Refused);
+    EXPECT_FALSE(log.Of("error").front().duration);
+}
+
+TEST_F(TerminalConnection, RefusedPortIsRetriedWithReconnect)
+{
+    testsupport::RefusingPort port;
+    auto options = BaseOptions(port.Port());
+    options.reconnect = {true, session::Seconds(0.01), session::Seconds(0.02), 0.0};
+    Start(std::move(options));
+    ASSERT_TRUE(log.WaitFor("error", 3));
+    for (const auto &error : log.Of("error")) {
+        EXPECT_EQ(error.error, ErrorKind::Refused);
+        EXPECT_TRUE(error.duration);
+    }
+}
+
+TEST_F(TerminalConnection, ImeiTheWindowRefusesIsReportedAndNothingConnects)
+{
+    auto options = Options();
+    options.imeiText = u"abc";
+    Start(std::move(options));
+    ASSERT_TRUE(log.WaitFor("stopped"));
+    const auto errors = log.Of("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().error, ErrorKind::Login);
+    EXPECT_EQ(errors.front().refusal, protocol::kEnterImeiText);
+    EXPECT_FALSE(server.Accept(std::chrono::milliseconds(50)));
+}
+
+TEST_F(TerminalConnection, ReconnectsAndLogsInAgainAfterTheServerDropsIt)
+{
+    auto options = Options();
+    options.heartbeatEvery = session::Seconds(0.02);
+    options.reconnect = {true, session::Seconds(0.02), session::Seconds(0.05), 0.5};
+    Start(std::move(options));
+
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "orderly close");
+        auto peer = server.Accept();
+        ASSERT_TRUE(peer);
+        ASSERT_TRUE(WaitForFrames(*peer, 2));
+        const auto types = TypesOf(FramesOf(peer->Received()));
+        EXPECT_EQ(types[0], protocol::MSG_LOGIN);
+        EXPECT_EQ(types[1], protocol::MSG_HEARTBEAT);
+        if (reset)
+            peer->Reset();
+        else
+            peer->Close();
+    }
+    auto third = server.Accept();
+    ASSERT_TRUE(third);
+    ASSERT_TRUE(WaitForFrames(*third, 1));
+    EXPECT_EQ(FramesOf(third->Received()).front().header.msgType, protocol::MSG_LOGIN);
+
+    ASSERT_TRUE(log.WaitFor("connected", 3));
+    EXPECT_EQ(log.Kinds({"connected", "disconnected"}),
+        "connected disconnected connected disconnected connected");
+    for (const auto &drop : log.Of("disconnected")) {
+        ASSERT_TRUE(drop.duration);
+        EXPECT_LE(*drop.duration, session::Seconds(0.05));
+        EXPECT_FALSE(drop.byUs);
+    }
+    // Every connection's first frame sent is its login.
+    const auto events = log.Events();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind != "connected")
+            continue;
+        const auto next = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(i),
+            events.end(), [](const Event &e) { return e.kind == "sent"; });
+        if (next != events.end()) {
+            EXPECT_EQ(next->origin, session::FrameOrigin::Login);
+        }
+    }
+}
+
+TEST_F(TerminalConnection, WithoutReconnectADropEndsTheTerminal)
+{
+    auto *peer = StartAndAccept(Options());
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(WaitForFrames(*peer, 1));
+    peer->Close();
+    ASSERT_TRUE(log.WaitFor("stopped"));
+    const auto drop = log.Of("disconnected");
+    ASSERT_EQ(drop.size(), 1u);
+    EXPECT_FALSE(drop.front().duration);
+    EXPECT_FALSE(server.Accept(std::chrono::milliseconds(50)));
+}
+
+TEST_F(TerminalConnection, StopEndsBetweenFramesAndClosesTheConnection)
+{
+    auto options = Options();
+    options.heartbeatEvery = session::Seconds(0.001);
+    auto *peer = StartAndAccept(std::move(options));
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(WaitForFrames(*peer, 20));
+    run->Terminal().Stop();
+    ASSERT_TRUE(peer->WaitForClientClose());
+    ASSERT_TRUE(log.WaitFor("stopped"));
+
+    std::size_t unrecognised = 0;
+    const auto frames = FramesOf(peer->Received(), &unrecognised);
+    EXPECT_EQ(unrecognised, 0u) << "a frame was cut short";
+    EXPECT_EQ(frames.size(), log.Count("sent"));
+    EXPECT_TRUE(log.Of("disconnected").front().byUs);
+}
+
+} // namespace
+} // namespace sessiontest
