@@ -1,0 +1,43 @@
+#include "apps/keys/key_sources.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "apps/keys/utf8_text.h"
+
+namespace appkeys {
+
+KeyTextChoice KeyTextFromUtf8(const std::string &key, const std::string &sourceName)
+{
+    KeyTextChoice choice;
+    const protocol::KeyTextResult derived = protocol::DeriveKeyText(Utf8ToUtf16(key));
+    if (!derived.refusal.empty()) {
+        // The refusal is the window's text; it is in UTF-16 and tells the limit, not the key.
+        choice.error = sourceName + ": the key is longer than "
+            + std::to_string(protocol::kMaxPresharedKeyBytes) + " bytes";
+        return choice;
+    }
+    choice.keyText = derived.keyText;
+    return choice;
+}
+
+KeyTextChoice ChooseKeyText(const KeyChoice &choice)
+{
+    if (choice.key)
+        return KeyTextFromUtf8(*choice.key, "--key");
+    if (choice.keyFile) {
+        std::ifstream in(*choice.keyFile, std::ios::binary);
+        if (!in)
+            return {std::nullopt, "--key-file: cannot read " + *choice.keyFile};
+        std::string line;
+        std::getline(in, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return KeyTextFromUtf8(line, *choice.keyFile);
+    }
+    if (choice.environment)
+        return KeyTextFromUtf8(choice.environment, kKeyEnvironmentVariable);
+    return {};
+}
+
+} // namespace appkeys

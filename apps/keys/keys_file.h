@@ -1,0 +1,23 @@
+// A list of terminals' own keys: one "imei,key" line each (the key is everything after the first
+// comma), blank lines and lines starting with '#' skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "protocol/key_text.h"
+
+namespace appkeys {
+
+struct KeysFileResult
+{
+    std::unordered_map<std::int64_t, protocol::KeyText> keys; // by IMEI
+    std::string error; // names the file and line; never shows a key
+};
+
+KeysFileResult ReadKeysText(std::string_view content, std::string_view name);
+KeysFileResult ReadKeysFile(const std::string &path);
+
+} // namespace appkeys

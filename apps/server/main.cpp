@@ -1,0 +1,89 @@
+// brelvane-server: the reference server for trying the terminal tools and for benchmarks. Listens
+// (127.0.0.1 unless told otherwise), answers each frame by the documented reply rule, and prints
+// what it counted when it is stopped with Ctrl+C or SIGTERM.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <asio/io_context.hpp>
+#include <asio/signal_set.hpp>
+
+#include "apps/keys/key_sources.h"
+#include "apps/keys/keys_file.h"
+#include "apps/server/reference_server.h"
+
+int main(int argc, char **argv)
+{
+    // Keys are hashed in the locale's multibyte form, as the window hashes them.
+    std::setlocale(LC_ALL, "");
+
+    CLI::App app {"Reference server for Brelvane's terminal tools: answers every frame with type | "
+                  "0x80, the same param and the request's four check bytes as body."};
+    refserver::ServerConfig config;
+    appkeys::KeyChoice keyChoice;
+    std::optional<std::string> keysFile;
+    unsigned delayMs = 0;
+    bool noReply = false;
+    app.add_option("--bind", config.bindAddress, "Local address to listen on")
+        ->capture_default_str();
+    app.add_option("--port", config.port, "Port to listen on; 0 takes a free one")->required();
+    app.add_option("--threads", config.threads, "Threads, one event loop each")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, 256u));
+    auto *key = app.add_option("--key", keyChoice.key,
+        "Pre-shared key (or --key-file, or the BRELVANE_KEY environment variable)");
+    app.add_option("--key-file", keyChoice.keyFile, "File whose first line is the key")
+        ->excludes(key);
+    app.add_option("--keys", keysFile, "File of imei,key lines: each terminal's own key");
+    app.add_option("--delay-ms", delayMs, "Answer each frame this many milliseconds late");
+    app.add_flag("--no-reply", noReply, "Answer nothing");
+    app.add_option("--drop-after", config.dropAfterFrames,
+        "Close each connection after this many frames (its last one answered)");
+    CLI11_PARSE(app, argc, argv);
+
+    keyChoice.environment = std::getenv(appkeys::kKeyEnvironmentVariable);
+    const appkeys::KeyTextChoice keyText = appkeys::ChooseKeyText(keyChoice);
+    if (!keyText.error.empty()) {
+        std::cerr << "brelvane-server: " << keyText.error << "\n";
+        return 2;
+    }
+    if (keyText.keyText)
+        config.defaultKeyText = *keyText.keyText;
+    if (keysFile) {
+        appkeys::KeysFileResult keys = appkeys::ReadKeysFile(*keysFile);
+        if (!keys.error.empty()) {
+            std::cerr << "brelvane-server: --keys: " << keys.error << "\n";
+            return 2;
+        }
+        config.keysByImei = std::move(keys.keys);
+    }
+    config.replyDelay = std::chrono::milliseconds(delayMs);
+    config.reply = !noReply;
+
+    std::string error;
+    const std::unique_ptr<refserver::ReferenceServer> server
+        = refserver::ReferenceServer::Listen(config, error);
+    if (!server) {
+        std::cerr << "brelvane-server: " << error << "\n";
+        return 1;
+    }
+    // The first line names the port, so a script that asked for port 0 can read it.
+    std::cout << "listening on " << config.bindAddress << ":" << server->Port() << std::endl;
+
+    asio::io_context signals;
+    asio::signal_set stopSignals(signals, SIGINT, SIGTERM);
+    stopSignals.async_wait([&](std::error_code, int) { server->Stop(); });
+    server->Start();
+    signals.run();
+    server->Join();
+
+    const refserver::ServerCounts &counts = server->Counts();
+    std::cout << "brelvane-server: "
+              << refserver::SummaryLine(counts.Snapshot(), counts.LoginsByImei().size())
+              << std::endl;
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "apps/server/reference_server.h"
+
+#include <algorithm>
+
+#include "apps/server/server_connection.h"
+
+namespace refserver {
+
+namespace {
+
+std::unique_ptr<asio::io_context> &FirstContext(
+    std::vector<std::unique_ptr<asio::io_context>> &contexts, unsigned threads)
+{
+    for (unsigned i = 0; i < std::max(1u, threads); ++i)
+        contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts.front();
+}
+
+} // namespace
+
+ReferenceServer::ReferenceServer(const ServerConfig &config)
+    : m_config(config), m_acceptor(*FirstContext(m_contexts, config.threads))
+{
+    for (const auto &context : m_contexts)
+        m_work.push_back(asio::make_work_guard(*context));
+}
+
+ReferenceServer::~ReferenceServer()
+{
+    Stop();
+    Join();
+}
+
+std::unique_ptr<ReferenceServer> ReferenceServer::Listen(
+    const ServerConfig &config, std::string &error)
+{
+    std::unique_ptr<ReferenceServer> server(new ReferenceServer(config));
+    std::error_code code;
+    const asio::ip::address address = asio::ip::make_address(config.bindAddress, code);
+    if (code) {
+        error = "--bind: " + config.bindAddress + " is not an IP address";
+        return nullptr;
+    }
+    const asio::ip::tcp::endpoint endpoint(address, config.port);
+    asio::ip::tcp::acceptor &acceptor = server->m_acceptor;
+    acceptor.open(endpoint.protocol(), code);
+    if (!code)
+        acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), code);
+    if (!code)
+        acceptor.bind(endpoint, code);
+    if (!code)
+        acceptor.listen(asio::socket_base::max_listen_connections, code);
+    if (!code) {
+        server->m_port = acceptor.local_endpoint().port();
+        return server;
+    }
+    error = "cannot listen on " + config.bindAddress + ":" + std::to_string(config.port) + ": "
+        + code.message();
+    return nullptr;
+}
+
+void ReferenceServer::Start()
+{
+    Accept();
+    for (const auto &context : m_contexts)
+        m_threads.emplace_back([&io = *context] { io.run(); });
+}
+
+void ReferenceServer::Stop()
+{
+    for (const auto &context : m_contexts)
+        context->stop();
+}
+
+void ReferenceServer::Join()
+{
+    for (std::thread &thread : m_threads) {
+        if (thread.joinable())
+            thread.join();
+    }
+}
+
+void ReferenceServer::Accept()
+{
+    asio::io_context &target = *m_contexts[m_nextContext];
+    m_nextContext = (m_nextContext + 1) % m_contexts.size();
+    m_acceptor.async_accept(target, [this](std::error_code code, asio::ip::tcp::socket socket) {
+        if (code == asio::error::operation_aborted)
+            return;
+        if (!code) {
+            m_counts.connections.fetch_add(1, std::memory_order_relaxed);
+            std::make_shared<ServerConnection>(std::move(socket), m_config, m_counts)->Start();
+        }
+        // Out of descriptors and the like: keep accepting, the client sees its connect fail.
+        Accept();
+    });
+}
+
+} // namespace refserver

@@ -1,0 +1,111 @@
+// Keys for the headless tools: the imei,key list, which source wins, and the UTF-8 reading that
+// makes a key typed on the command line hash as the window hashes it.
+#include <cstdio>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "apps/keys/key_sources.h"
+#include "apps/keys/keys_file.h"
+#include "apps/keys/utf8_text.h"
+
+namespace {
+
+protocol::KeyText KeyOf(std::u16string_view key)
+{
+    return protocol::DeriveKeyText(key).keyText;
+}
+
+TEST(KeysFile, ReadsImeiKeyLines)
+{
+    const appkeys::KeysFileResult read = appkeys::ReadKeysText("# terminals of the north depot\n"
+                                                               "860000000000001,alpha\r\n"
+                                                               "\n"
+                                                               "860000000000002,with,commas\n"
+                                                               "860000000000003,\n",
+        "keys.csv");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.keys.size(), 3u);
+    EXPECT_EQ(read.keys.at(860000000000001), KeyOf(u"alpha"));
+    EXPECT_EQ(read.keys.at(860000000000002), KeyOf(u"with,commas"));
+    EXPECT_EQ(read.keys.at(860000000000003), KeyOf(u""));
+}
+
+TEST(KeysFile, RefusesABadLineNamingFileAndLine)
+{
+    struct Case
+    {
+        const char *content;
+        const char *error;
+    };
+    const std::string longKey(100, 'k');
+    const std::string tooLong = "1,alpha\n2," + longKey + "\n";
+    const Case cases[] = {
+        {"1,a\nno comma\n", "k.csv:2: expected \"imei,key\" with a positive decimal IMEI"},
+        {"12x,a\n", "k.csv:1: expected"},
+        {"-5,a\n", "k.csv:1: expected"},
+        {",a\n", "k.csv:1: expected"},
+        {"1,a\n1,b\n", "k.csv:2: IMEI 1 is listed twice"},
+        {tooLong.c_str(), "k.csv:2: the key is longer than 99 bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        const appkeys::KeysFileResult read = appkeys::ReadKeysText(c.content, "k.csv");
+        EXPECT_EQ(read.error.rfind(c.error, 0), 0u) << read.error;
+        EXPECT_EQ(read.error.find(longKey), std::string::npos); // never shows a key
+    }
+}
+
+TEST(KeySources, CommandLineThenFileThenEnvironment)
+{
+    const std::string path = ::testing::TempDir() + "brelvane_key_file";
+    {
+        std::ofstream(path) << "from file\r\nsecond line ignored\n";
+    }
+    struct Case
+    {
+        const char *name;
+        appkeys::KeyChoice choice;
+        std::optional<protocol::KeyText> expected;
+    };
+    const Case cases[] = {
+        {"all three", {"from argument", path, "from environment"}, KeyOf(u"from argument")},
+        {"file and environment", {std::nullopt, path, "from environment"}, KeyOf(u"from file")},
+        {"environment", {std::nullopt, std::nullopt, "from environment"},
+            KeyOf(u"from environment")},
+        {"none", {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const appkeys::KeyTextChoice chosen = appkeys::ChooseKeyText(c.choice);
+        EXPECT_EQ(chosen.error, "");
+        EXPECT_EQ(chosen.keyText, c.expected);
+    }
+    const appkeys::KeyTextChoice missing
+        = appkeys::ChooseKeyText({std::nullopt, path + ".missing", nullptr});
+    EXPECT_EQ(missing.error, "--key-file: cannot read " + path + ".missing");
+    std::remove(path.c_str());
+}
+
+TEST(Utf8Text, DecodesWellFormedAndReplacesMalformedBytes)
+{
+    struct Case
+    {
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const Case cases[] = {
+        {"abc", u"abc"}, {"\xE5\xAF\x86\xE9\x92\xA5", u"密钥"},
+        {"\xF0\x9F\x94\x91", u"\U0001F511"}, // outside the BMP: a surrogate pair
+        {"a\x80z", u"a\uFFFDz"}, // a lone continuation byte
+        {"\xC0\xAF", u"\uFFFD\uFFFD"}, // overlong '/'
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // an encoded surrogate
+        {"\xE5\xAF", u"\uFFFD\uFFFD"}, // cut short
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(appkeys::Utf8ToUtf16(c.utf8), c.utf16);
+    }
+}
+
+} // namespace
