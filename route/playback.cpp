@@ -20,6 +20,8 @@ double DelayBetween(const Point &from, const Point &to, double speed)
 
 } // namespace
 
+// The options are a few plain values; the agreed signature takes them by value.
+// cppcheck-suppress passedByValue
 Playback::Playback(const Route &route, PlaybackOptions options) : route_(&route), options_(options)
 {
     if (!(options_.speed > 0) || !std::isfinite(options_.speed))

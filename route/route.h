@@ -7,7 +7,8 @@
 // GPX 1.0/1.1: the track points in document order across every track and segment, else the route
 // points, else the waypoints, each with its optional <time>; namespaces and extensions ignored.
 // NMEA 0183: $GPRMC/$GNRMC fixes (void ones skipped), or $GPGGA/$GNGGA when the log has no RMC;
-// a sentence whose checksum is wrong is skipped and counted in a warning.
+// a sentence whose checksum is wrong is skipped and counted in a warning, and so is an RMC or GGA
+// sentence whose fields do not make a point.
 #pragma once
 
 #include <optional>
@@ -21,8 +22,9 @@ struct Point
 {
     double longitude = 0; // degrees, east positive
     double latitude = 0; // degrees, north positive
-    // Seconds: Unix time for GPX and NMEA (time of day only for GGA), the CSV's own seconds
-    // column; only differences between points are used for pacing.
+    // Seconds: Unix time for GPX and NMEA RMC, seconds from midnight of the log's first day for
+    // NMEA GGA (which has no date), the CSV's own seconds column; only differences between points
+    // are used for pacing.
     std::optional<double> time;
 };
 

@@ -1,0 +1,105 @@
+// NMEA 0183 routes. A receiver's log carries many sentence kinds; RMC is the one with a date and a
+// validity flag, so it gives the points, and GGA (time of day only) is the fallback for logs
+// recorded without RMC. Taking both would report every fix twice.
+#include "route/nmea_sentence.h"
+#include "route/route_formats.h"
+#include "route/text_fields.h"
+
+#include <string>
+
+namespace route {
+
+namespace {
+
+struct NmeaTally
+{
+    std::vector<Point> rmcPoints;
+    std::vector<Point> ggaPoints;
+    bool rmcSeen = false; // any RMC with a good checksum, even void or unreadable ones
+    std::size_t wrongChecksums = 0;
+    std::size_t noFixes = 0; // RMC marked void, GGA of fix quality 0
+    std::size_t unreadable = 0; // RMC or GGA whose fields do not make a point
+};
+
+std::string Counted(std::size_t count, const char *what)
+{
+    return std::to_string(count) + ' ' + what + (count == 1 ? "" : "s");
+}
+
+void TallySentence(std::string_view line, NmeaTally &tally)
+{
+    const std::optional<std::string_view> body = NmeaSentenceBody(line);
+    if (!body) {
+        ++tally.wrongChecksums;
+        return;
+    }
+    const std::vector<std::string_view> fields = SplitFields(*body, ',');
+    const bool rmc = fields[0] == "GPRMC" || fields[0] == "GNRMC";
+    const bool gga = fields[0] == "GPGGA" || fields[0] == "GNGGA";
+    if (!rmc && !gga)
+        return;
+    tally.rmcSeen = tally.rmcSeen || rmc;
+    const NmeaFix fix = rmc ? ReadRmcFix(fields) : ReadGgaFix(fields);
+    if (fix.status == NmeaFix::Status::NoFix)
+        ++tally.noFixes;
+    else if (fix.status == NmeaFix::Status::Unreadable)
+        ++tally.unreadable;
+    else
+        (rmc ? tally.rmcPoints : tally.ggaPoints).push_back(fix.point);
+}
+
+// GGA gives only the time of day: a step back of more than half a day is taken as midnight passing,
+// so pacing across midnight keeps going forward.
+void ContinueAcrossMidnight(std::vector<Point> &points)
+{
+    double days = 0;
+    std::optional<double> previous;
+    for (Point &point : points) {
+        if (!point.time)
+            continue;
+        const double timeOfDay = *point.time;
+        if (previous && timeOfDay < *previous - 43200)
+            days += 86400;
+        previous = timeOfDay;
+        point.time = timeOfDay + days;
+    }
+}
+
+} // namespace
+
+RouteResult ReadNmeaRoute(std::string_view content, std::string_view name)
+{
+    NmeaTally tally;
+    for (std::string_view line : SplitLines(content)) {
+        line = Trim(line);
+        if (!line.empty() && line.front() == '$')
+            TallySentence(line, tally);
+    }
+    RouteResult result;
+    if (tally.rmcSeen) {
+        result.route.points = std::move(tally.rmcPoints);
+    } else {
+        ContinueAcrossMidnight(tally.ggaPoints);
+        result.route.points = std::move(tally.ggaPoints);
+    }
+
+    std::vector<std::string> skipped;
+    if (tally.wrongChecksums > 0)
+        skipped.push_back(Counted(tally.wrongChecksums, "sentence") + " with a wrong checksum");
+    if (tally.unreadable > 0)
+        skipped.push_back(
+            Counted(tally.unreadable, "RMC/GGA sentence") + " that could not be read");
+    if (result.route.points.empty()) {
+        if (tally.noFixes > 0)
+            skipped.push_back(Counted(tally.noFixes, "sentence") + " without a fix");
+        std::string error = std::string(name) + ": no RMC or GGA fix in the NMEA log";
+        for (std::size_t i = 0; i < skipped.size(); ++i)
+            error += (i == 0 ? " (skipped: " : ", ") + skipped[i];
+        return RouteResult {{}, skipped.empty() ? error : error + ')'};
+    }
+    for (const std::string &what : skipped)
+        result.route.warnings.push_back(std::string(name) + ": " + what + " skipped");
+    return result;
+}
+
+} // namespace route
