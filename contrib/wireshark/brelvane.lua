@@ -165,6 +165,7 @@ local function dissect_frame(tvb, offset, n, tree)
             word = word .. " (wrong check)"
         end
     end
+    t:append_text(", " .. word)
     return word
 end
 
@@ -207,6 +208,7 @@ function brelvane.dissector(tvb, pinfo, tree)
         if unrecognised then
             local next = next_possible_start(tvb, offset + 1, len)
             local item = tree:add(brelvane, tvb(offset, next - offset))
+            item:append_text(string.format(", %d unrecognised bytes", next - offset))
             item:add(f.unrecognised, tvb(offset, next - offset))
             item:add_proto_expert_info(expert_unrecognised)
             words[#words + 1] = "Unrecognised"
