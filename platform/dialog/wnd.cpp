@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
 
@@ -29,14 +30,18 @@ void SetWidgetText(QWidget *widget, std::u16string_view text)
         widget->setWindowTitle(ToQString(text));
 }
 
-// Inserting through a cursor of its own leaves the operator's caret, selection and scroll position
-// alone, so a selection being copied survives new replies; the view stays where the operator put it
-// (at the top unless they scrolled), as it would after the whole text had been set anew.
+// Inserting through a cursor of its own leaves the operator's caret and selection alone, so a
+// selection being copied survives new replies. The view stays where the operator scrolled it,
+// except that a view at the bottom follows the new text, as a terminal's does.
 void AppendToBox(QPlainTextEdit *box, const QString &text)
 {
+    QScrollBar *bar = box->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
     QTextCursor end(box->document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
+    if (atBottom)
+        bar->setValue(bar->maximum());
 }
 
 } // namespace

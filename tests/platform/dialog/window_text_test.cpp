@@ -78,23 +78,53 @@ TEST(WindowText, AppendingLeavesTheOperatorsSelectionAlone)
     EXPECT_EQ(box->textCursor().selectedText(), QStringLiteral("F9 9F"));
 }
 
-TEST(WindowText, AppendingLeavesTheViewWhereTheOperatorPutIt)
+// The operator's view stays where they scrolled it, except that a view at the bottom follows the
+// new text, as a terminal's does; a selection survives either way.
+TEST(WindowText, AppendingKeepsTheOperatorsViewButFollowsTheTailFromTheBottom)
 {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
     auto *box = qobject_cast<QPlainTextEdit *>(Control(dialog, kReadOnlyBox));
     QScrollBar *bar = box->verticalScrollBar();
-    for (int i = 0; i < 200; ++i)
-        dialog.m_editReadOnly.AppendText(u"00 01 02 03 \r\n");
-    QCoreApplication::processEvents();
+    const auto appendLines = [&dialog](const char16_t *line) {
+        for (int i = 0; i < 200; ++i)
+            dialog.m_editReadOnly.AppendText(line);
+        QCoreApplication::processEvents();
+    };
+
+    // An empty box is at its bottom.
+    appendLines(u"00 01 02 03 \r\n");
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    QTextCursor selection = box->textCursor();
+    selection.setPosition(0);
+    selection.setPosition(5, QTextCursor::KeepAnchor);
+    box->setTextCursor(selection);
+
+    bar->setValue(0);
+    appendLines(u"04 05 06 07 \r\n");
     EXPECT_EQ(bar->value(), 0);
 
     bar->setValue(bar->maximum() / 2);
     const int middle = bar->value();
-    for (int i = 0; i < 200; ++i)
-        dialog.m_editReadOnly.AppendText(u"04 05 06 07 \r\n");
-    QCoreApplication::processEvents();
+    appendLines(u"08 09 0A 0B \r\n");
     EXPECT_EQ(bar->value(), middle);
+
+    // Ctrl+End moves the caret to the end (ending the selection) and the view to the bottom.
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    const int bottom = bar->value();
+    EXPECT_EQ(bottom, bar->maximum());
+    appendLines(u"0C 0D 0E 0F \r\n");
+    EXPECT_GT(bar->value(), bottom);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // Scrolled to the bottom by hand, with a selection: both survive, the view following.
+    box->setTextCursor(selection);
+    bar->setValue(bar->maximum());
+    appendLines(u"10 11 12 13 \r\n");
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(box->textCursor().selectedText(), QStringLiteral("00 01"));
 }
 
 TEST(WindowText, TheReadOnlyBoxCanBeSelectedAndCopiedByKeyboardButNotEdited)
