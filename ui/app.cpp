@@ -1,6 +1,7 @@
 // Start-up and the application object.
 #include "ui/app.h"
 
+#include "platform/dialog/framework_translations.h"
 #include "platform/dialog/message_box.h"
 #include "platform/sockets/socket_library.h"
 #include "res/resource.h"
@@ -21,6 +22,8 @@ CBrelvaneApp::CBrelvaneApp() noexcept
 BOOL CBrelvaneApp::InitInstance()
 {
     CWinApp::InitInstance();
+    // The framework's own texts in the window's language, whatever the desktop's.
+    LoadFrameworkTranslations("zh_CN");
 
     if (!AfxSocketInit()) {
         AfxMessageBox(res::LoadString(IDS_SOCKET_INIT_FAILED));

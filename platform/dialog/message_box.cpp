@@ -30,9 +30,13 @@ int Show(QWidget *owner, std::u16string_view text, QMessageBox::Icon icon)
         QTimer::singleShot(0, &box, [&box, caption] {
             // Copied first: the hook may replace itself.
             const MessageBoxHook hook = Hook();
-            if (hook)
-                hook({FromQString(box.text()), FromQString(caption),
-                    static_cast<int>(box.buttons().size())});
+            if (hook) {
+                ShownMessageBox shown {FromQString(box.text()), FromQString(caption),
+                    static_cast<int>(box.buttons().size()), {}};
+                for (const QAbstractButton *button : box.buttons())
+                    shown.buttonTexts.push_back(FromQString(button->text()));
+                hook(shown);
+            }
             box.accept();
         });
     }

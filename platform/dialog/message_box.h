@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -15,6 +16,7 @@ struct ShownMessageBox
     std::u16string text;
     std::u16string caption;
     int buttonCount = 0;
+    std::vector<std::u16string> buttonTexts;
 };
 
 // Called while the box is up, inside its modal loop; the box is dismissed with OK when the hook
