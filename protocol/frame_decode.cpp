@@ -100,7 +100,7 @@ std::string MessageTypeName(std::uint16_t msgType)
         break;
     }
     char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(msgType));
+    (void)std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(msgType));
     return text;
 }
 

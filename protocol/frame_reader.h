@@ -10,7 +10,7 @@ namespace protocol {
 
 // A longer body is not believed: a hostile length must not make the reader hold memory without
 // limit.
-inline constexpr std::size_t kMaxTrustedBodyLength = 64 * 1024;
+inline constexpr std::size_t kMaxTrustedBodyLength = std::size_t {64} * 1024;
 
 struct StreamItem
 {
