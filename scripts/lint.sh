@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/default}
 
 folders=()
-for d in protocol platform route net ui res; do
+for d in protocol platform route capture net ui res; do
     [ -d "$d" ] && folders+=("$d")
 done
 pattern="^$(pwd)/($(IFS='|'; echo "${folders[*]}"))/.*\\.cpp$"
