@@ -11,7 +11,10 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
-run: build
+# Only the window and what it links: the tests, fuzzers and benchmarks wait for `make test`.
+run: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target brelvane
 	./build/default/brelvane
 
 test: build
