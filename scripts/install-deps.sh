@@ -13,6 +13,7 @@ packages=(
     tshark
     g++-mingw-w64-x86-64-posix wine64
     help2man desktop-file-utils dpkg-dev
+    python3
 )
 
 missing=()
