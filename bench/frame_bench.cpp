@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "protocol/frame.h"
 #include "protocol/hex_text.h"
 #include "protocol/key_text.h"
 #include "protocol/terminal_messages.h"
@@ -16,10 +15,7 @@ void BM_BuildAndDisplayLoginFrame(benchmark::State &state)
     for (auto _ : state) {
         const protocol::KeyTextResult key = protocol::DeriveKeyText(u"pre-shared key");
         const protocol::TerminalMessage login = protocol::MakeLogin(u"860000000000001");
-        const auto frame = protocol::BuildFrame(
-            login.msgType, login.param, login.body.data(), login.body.size(), key.keyText);
-        std::u16string text;
-        protocol::AppendHexDump(text, frame.data(), frame.size());
+        const std::u16string text = protocol::HexDump(protocol::BuildFrame(login, key.keyText));
         benchmark::DoNotOptimize(text);
     }
 }

@@ -15,13 +15,16 @@ namespace {
 constexpr int kReceiveBufferSize = 1000;
 constexpr std::chrono::milliseconds kPauseAfterReceive {10};
 
-// A server that keeps sending would keep a shut-down socket readable for as long as it likes, so
-// the worker also looks at the stop request after every receive.
-unsigned ReceiveLoop(ConnectionSite &site, const std::atomic<bool> &stopping, TrafficTap *tap)
+} // namespace
+
+unsigned ReceiveThreadProc(const std::atomic<platform::SOCKET> &socket, ConnectionSite &site,
+    const std::atomic<bool> &stopping, TrafficTap *tap)
 {
     char buffer[kReceiveBufferSize];
     for (;;) {
-        const int n = platform::recv(site.Socket().load(), buffer, kReceiveBufferSize, 0);
+        const int n = platform::recv(socket.load(), buffer, kReceiveBufferSize, 0);
+        // A server that keeps sending would keep a shut-down socket readable for as long as it
+        // likes, so the stop request is looked at after every receive.
         if (stopping.load())
             return 0;
         // Stamped before the pause, so the time is the block's arrival.
@@ -46,26 +49,20 @@ unsigned ReceiveLoop(ConnectionSite &site, const std::atomic<bool> &stopping, Tr
     }
 }
 
-} // namespace
-
-unsigned ReceiveThreadProc(ConnectionSite &site)
-{
-    const std::atomic<bool> neverStopped {false};
-    return ReceiveLoop(site, neverStopped, nullptr);
-}
-
 ReceiveWorker::~ReceiveWorker()
 {
     Stop();
 }
 
-void ReceiveWorker::Start(ConnectionSite &site, TrafficTap *tap)
+void ReceiveWorker::Start(
+    const std::atomic<platform::SOCKET> &socket, ConnectionSite &site, TrafficTap *tap)
 {
     if (m_thread.joinable())
         m_thread.join();
-    m_site = &site;
+    m_socket = &socket;
     m_stopping.store(false);
-    m_thread = std::thread([this, &site, tap] { ReceiveLoop(site, m_stopping, tap); });
+    m_thread
+        = std::thread([this, &site, tap] { ReceiveThreadProc(*m_socket, site, m_stopping, tap); });
 }
 
 void ReceiveWorker::Stop()
@@ -73,7 +70,7 @@ void ReceiveWorker::Stop()
     if (!m_thread.joinable())
         return;
     m_stopping.store(true);
-    const platform::SOCKET s = m_site->Socket().load();
+    const platform::SOCKET s = m_socket->load();
     if (s > 0)
         platform::ShutdownReceiving(s);
     m_thread.join();

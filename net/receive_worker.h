@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net/connection_site.h"
+#include "platform/sockets/socket_handle.h"
 
 #include <atomic>
 #include <thread>
@@ -11,10 +12,14 @@ namespace net {
 
 class TrafficTap;
 
-// Receives up to 1,000 bytes at a time on site.Socket(), read anew before every receive, pauses
-// 10 ms after each, and appends each block as its hex dump plus "\r\n". When a receive fails or the
-// server closes the connection, re-enables Connect and returns; the socket stays open. Always 0.
-unsigned ReceiveThreadProc(ConnectionSite &site);
+// The worker's body. Receives up to 1,000 bytes at a time on socket, read anew before every
+// receive, pauses 10 ms after each, and appends each block to the site as its hex dump plus "\r\n".
+// When a receive fails or the server closes the connection, re-enables Connect and returns; the
+// socket stays open. Once stopping is set it returns after the receive under way, without a further
+// call on the site. A tap, when given, hears of every block received and of the connection's end.
+// Always 0.
+unsigned ReceiveThreadProc(const std::atomic<platform::SOCKET> &socket, ConnectionSite &site,
+    const std::atomic<bool> &stopping, TrafficTap *tap = nullptr);
 
 // The window's one worker thread. Stop lets the window close while the worker runs: afterwards
 // the worker makes no further call on the site.
@@ -26,9 +31,10 @@ public:
     ReceiveWorker &operator=(const ReceiveWorker &) = delete;
     ~ReceiveWorker(); // Stop()
 
-    // Starts ReceiveThreadProc(site) on a new thread; joins a previous, finished thread first. A
-    // tap, when given, hears of every block received and of the connection's end.
-    void Start(ConnectionSite &site, TrafficTap *tap = nullptr);
+    // Starts ReceiveThreadProc on a new thread; joins a previous, finished thread first. socket and
+    // site must outlive the worker, or its Stop.
+    void Start(const std::atomic<platform::SOCKET> &socket, ConnectionSite &site,
+        TrafficTap *tap = nullptr);
 
     // Wakes the worker (shuts the socket down for reading, without closing it) and waits for it to
     // end. Safe on the window thread: the worker never waits for that thread. Does nothing when no
@@ -37,7 +43,7 @@ public:
 
 private:
     std::thread m_thread;
-    ConnectionSite *m_site = nullptr;
+    const std::atomic<platform::SOCKET> *m_socket = nullptr;
     std::atomic<bool> m_stopping {false};
 };
 

@@ -60,36 +60,32 @@ void CloseConnection(std::atomic<platform::SOCKET> &socket)
     }
 }
 
-void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
-    std::u16string_view portText, ReceiveWorker &worker, TrafficTap *tap)
+std::u16string_view ConnectToServer(std::atomic<platform::SOCKET> &socket,
+    std::u16string_view hostText, std::u16string_view portText, ConnectionSite &site,
+    ReceiveWorker &worker, TrafficTap *tap)
 {
     const std::uint16_t port = PortFromText(portText);
-    if (hostText.empty() || port == 0) {
-        site.ShowMessage(kEnterHostPortText);
-        return;
-    }
+    if (hostText.empty() || port == 0)
+        return kEnterHostPortText;
     const std::optional<std::string> host = HostForLookup(hostText);
     const std::uint32_t address = host ? ResolveHostIPv4(host->c_str()) : 0;
-    if (address == 0) {
-        site.ShowMessage(kResolveFailedText);
-        return;
-    }
+    if (address == 0)
+        return kResolveFailedText;
 
     // The old connection goes only now, so a mistyped host leaves it as it was.
-    CloseConnection(site.Socket());
+    CloseConnection(socket);
     const platform::SOCKET s = platform::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    site.Socket().store(s);
+    socket.store(s);
     if (s < 0)
-        return;
+        return {};
 
     sockaddr_in server {};
     server.sin_family = AF_INET;
     server.sin_port = htons(port);
     server.sin_addr.s_addr = htonl(address);
     if (platform::connect(s, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0) {
-        site.ShowMessage(kConnectFailedText);
-        CloseConnection(site.Socket());
-        return;
+        CloseConnection(socket);
+        return kConnectFailedText;
     }
 
     // Only now: the connect itself keeps the system's own timeout.
@@ -97,7 +93,8 @@ void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
     site.SetConnectEnabled(false);
     if (tap != nullptr)
         tap->Connected(s);
-    worker.Start(site, tap);
+    worker.Start(socket, site, tap);
+    return {};
 }
 
 namespace {

@@ -44,11 +44,15 @@ std::uint32_t ResolveHostIPv4(const char *host);
 // Closes the socket if it is a connection (> 0) and sets it to 0.
 void CloseConnection(std::atomic<platform::SOCKET> &socket);
 
-// The Connect command after the window has refreshed its texts: check input, resolve, close the old
-// socket, create, connect, disable Connect, start the worker. A tap, when given, hears of the new
-// connection and, through the worker, of everything received on it.
-void ConnectToServer(ConnectionSite &site, std::u16string_view hostText,
-    std::u16string_view portText, ReceiveWorker &worker, TrafficTap *tap = nullptr);
+// The Connect command after the window has refreshed its texts: checks the input, resolves, closes
+// the old socket, creates and connects a new one in socket, disables Connect and starts the worker
+// on it. Returns the text the window shows (kEnterHostPortText, kResolveFailedText or
+// kConnectFailedText), or an empty text when connected or when no socket could be created, which
+// is not reported. A tap, when given, hears of the new connection and, through the worker, of
+// everything received on it.
+std::u16string_view ConnectToServer(std::atomic<platform::SOCKET> &socket,
+    std::u16string_view hostText, std::u16string_view portText, ConnectionSite &site,
+    ReceiveWorker &worker, TrafficTap *tap = nullptr);
 
 // One frame on the connection if socket > 0; the whole frame unless the socket reports an error;
 // result not reported. A tap, when given, hears of the bytes the socket took.

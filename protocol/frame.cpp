@@ -2,26 +2,10 @@
 
 #include <algorithm>
 
+#include "protocol/little_endian.h"
 #include "protocol/md5.h"
 
 namespace protocol {
-
-namespace {
-
-std::uint8_t *PutLe16(std::uint8_t *p, std::uint16_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    return p + 2;
-}
-
-std::uint8_t *PutLe32(std::uint8_t *p, std::uint32_t v)
-{
-    p = PutLe16(p, std::uint16_t(v));
-    return PutLe16(p, std::uint16_t(v >> 16));
-}
-
-} // namespace
 
 FrameCheckValue FrameCheck(const std::uint8_t *bytes, std::size_t m, const KeyText &keyText)
 {
@@ -40,11 +24,11 @@ std::vector<std::uint8_t> BuildFrame(std::uint16_t msgType, std::uint32_t param,
 {
     const FrameHeader header {FRAME_MAGIC, msgType, static_cast<std::uint32_t>(n), 0, param};
     std::vector<std::uint8_t> frame(kFrameHeaderSize + n + kFrameCheckSize);
-    std::uint8_t *p = PutLe16(frame.data(), header.magic);
-    p = PutLe16(p, header.msgType);
-    p = PutLe32(p, header.bodyLength);
-    p = PutLe32(p, header.reserved);
-    p = PutLe32(p, header.param);
+    std::uint8_t *p = StoreLittleEndian<2>(frame.data(), header.magic);
+    p = StoreLittleEndian<2>(p, header.msgType);
+    p = StoreLittleEndian<4>(p, header.bodyLength);
+    p = StoreLittleEndian<4>(p, header.reserved);
+    p = StoreLittleEndian<4>(p, header.param);
     std::copy_n(body, n, p);
     const FrameCheckValue check = FrameCheck(frame.data(), kFrameHeaderSize + n, keyText);
     std::copy(check.begin(), check.end(),

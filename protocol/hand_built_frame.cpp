@@ -19,10 +19,9 @@ HandBuiltFrame Refuse(std::u16string_view text)
 // "%08X": eight upper-case digits, most significant first.
 std::u16string Hex8(std::uint32_t value)
 {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     std::u16string digits(8, u'0');
     for (int i = 7; i >= 0; --i, value >>= 4)
-        digits[static_cast<std::size_t>(i)] = kDigits[value & 0x0F];
+        digits[static_cast<std::size_t>(i)] = static_cast<char16_t>(UpperHexDigit(value));
     return digits;
 }
 

@@ -8,18 +8,24 @@ namespace protocol {
 
 void AppendHexDump(std::u16string &text, const std::uint8_t *bytes, std::size_t count)
 {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     // Three characters an item plus two for every full line, reserved once so a long block is
     // written without regrowing the text.
     text.reserve(text.size() + count * 3 + (count / 16) * 2);
     for (std::size_t i = 1; i <= count; ++i) {
         const std::uint8_t byte = bytes[i - 1];
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
+        text += static_cast<char16_t>(UpperHexDigit(byte >> 4));
+        text += static_cast<char16_t>(UpperHexDigit(byte));
         text += u' ';
         if (i % 16 == 0)
             text += u"\r\n";
     }
+}
+
+std::u16string HexDump(const std::vector<std::uint8_t> &bytes)
+{
+    std::u16string text;
+    AppendHexDump(text, bytes.data(), bytes.size());
+    return text;
 }
 
 int HexDigitValue(char c)

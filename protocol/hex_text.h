@@ -14,9 +14,19 @@ namespace protocol {
 // 500 frame bytes come out.
 inline constexpr std::size_t kMaxTypedHexChars = 999;
 
+// The upper-case digit of the low four bits of value: the one digit table behind every hex text
+// this program writes (display form, key text, check values in notices).
+constexpr char UpperHexDigit(unsigned value)
+{
+    return "0123456789ABCDEF"[value & 0x0F];
+}
+
 // Appends count bytes to text as "%02X " items, with "\r\n" after every 16th item and nothing after
 // the last one. A count of 0 appends nothing.
 void AppendHexDump(std::u16string &text, const std::uint8_t *bytes, std::size_t count);
+
+// The display form of bytes on an empty text: what the frame box shows for a frame.
+std::u16string HexDump(const std::vector<std::uint8_t> &bytes);
 
 // 0-9 for '0'-'9', 10-15 for 'a'-'f' and 'A'-'F', 0 for every other character.
 int HexDigitValue(char c);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/runtime/ansi_text.h"
+#include "protocol/hex_text.h"
 #include "protocol/md5.h"
 
 namespace protocol {
@@ -30,10 +31,9 @@ KeyTextResult DeriveKeyText(std::u16string_view presharedKey)
     std::uint8_t digest[16];
     Md5Digest(digest, reinterpret_cast<const std::uint8_t *>(ansi.data()),
         static_cast<std::uint32_t>(ansi.size()));
-    static constexpr char kUpperHex[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < 16; ++i) {
-        result.keyText[2 * i] = static_cast<std::uint8_t>(kUpperHex[digest[i] >> 4]);
-        result.keyText[2 * i + 1] = static_cast<std::uint8_t>(kUpperHex[digest[i] & 0x0F]);
+        result.keyText[2 * i] = static_cast<std::uint8_t>(UpperHexDigit(digest[i] >> 4));
+        result.keyText[2 * i + 1] = static_cast<std::uint8_t>(UpperHexDigit(digest[i]));
     }
     return result;
 }

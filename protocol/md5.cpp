@@ -3,23 +3,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "protocol/little_endian.h"
+
 namespace protocol {
 
 namespace {
-
-constexpr std::uint32_t Load32(const std::uint8_t *p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-        | std::uint32_t(p[3]) << 24;
-}
-
-constexpr void Store32(std::uint8_t *p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p[2] = std::uint8_t(v >> 16);
-    p[3] = std::uint8_t(v >> 24);
-}
 
 constexpr std::uint32_t Rotl(std::uint32_t x, int s)
 {
@@ -57,7 +45,7 @@ void Md5Transform(std::uint32_t state[4], const std::uint8_t block[64])
 {
     std::uint32_t x[16];
     for (std::size_t i = 0; i < 16; ++i)
-        x[i] = Load32(block + 4 * i);
+        x[i] = LoadLittleEndian32(block + 4 * i);
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
     Step<F>(a, b, c, d, x[0], 7, 0xd76aa478);
@@ -156,12 +144,12 @@ void Md5Digest(std::uint8_t out[16], const std::uint8_t *data, std::uint32_t len
         Md5Transform(state, block);
         std::memset(block, 0, 56);
     }
-    Store32(block + 56, bitsLow);
-    Store32(block + 60, bitsHigh);
+    StoreLittleEndian<4>(block + 56, bitsLow);
+    StoreLittleEndian<4>(block + 60, bitsHigh);
     Md5Transform(state, block);
 
     for (std::size_t i = 0; i < 4; ++i)
-        Store32(out + 4 * i, state[i]);
+        StoreLittleEndian<4>(out + 4 * i, state[i]);
 }
 
 } // namespace protocol

@@ -2,16 +2,11 @@
 
 #include "platform/runtime/runtime_numbers.h"
 #include "protocol/frame.h"
+#include "protocol/little_endian.h"
 
 namespace protocol {
 
 namespace {
-
-void PutLe(std::vector<std::uint8_t> &body, std::size_t offset, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        body[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 TerminalMessage Refuse(std::u16string_view text)
 {
@@ -28,14 +23,14 @@ TerminalMessage MakeLogin(std::u16string_view imeiText)
     if (imei == 0)
         return Refuse(kEnterImeiText);
     TerminalMessage message {MSG_LOGIN, kLoginParam, std::vector<std::uint8_t>(24), {}};
-    PutLe(message.body, 0, static_cast<std::uint64_t>(imei), 8);
+    StoreLittleEndian<8>(&message.body[0], static_cast<std::uint64_t>(imei));
     return message;
 }
 
 TerminalMessage MakeHeartbeat()
 {
     TerminalMessage message {MSG_HEARTBEAT, 0, std::vector<std::uint8_t>(8), {}};
-    PutLe(message.body, 0, 0x0440, 2);
+    StoreLittleEndian<2>(&message.body[0], 0x0440);
     return message;
 }
 
@@ -58,12 +53,19 @@ TerminalMessage MakePosition(std::u16string_view lonLatText, platform::Clock clo
         return Refuse(kEnterLonLatText);
 
     TerminalMessage message {MSG_POSITION, 0, std::vector<std::uint8_t>(24), {}};
-    PutLe(message.body, 0, static_cast<std::uint64_t>(clock()), 4); // low 32 bits of the time
-    PutLe(message.body, 4, ScaleCoordinate(longitude), 4);
-    PutLe(message.body, 8, ScaleCoordinate(latitude), 4);
-    PutLe(message.body, 12, 0x00C80112, 4);
-    PutLe(message.body, 16, 100, 2);
+    // The low 32 bits of the time.
+    StoreLittleEndian<4>(&message.body[0], static_cast<std::uint64_t>(clock()));
+    StoreLittleEndian<4>(&message.body[4], ScaleCoordinate(longitude));
+    StoreLittleEndian<4>(&message.body[8], ScaleCoordinate(latitude));
+    StoreLittleEndian<4>(&message.body[12], 0x00C80112);
+    StoreLittleEndian<2>(&message.body[16], 100);
     return message;
+}
+
+std::vector<std::uint8_t> BuildFrame(const TerminalMessage &message, const KeyText &keyText)
+{
+    return BuildFrame(
+        message.msgType, message.param, message.body.data(), message.body.size(), keyText);
 }
 
 } // namespace protocol

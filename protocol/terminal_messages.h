@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/runtime/system_clock.h"
+#include "protocol/key_text.h"
 
 namespace protocol {
 
@@ -33,6 +34,10 @@ TerminalMessage MakeHeartbeat();
 // refused. The clock is read only once the text has been accepted.
 TerminalMessage MakePosition(
     std::u16string_view lonLatText, platform::Clock clock = &platform::Time64);
+
+// The message's frame: its type, parameter and body with the check for keyText. The message must
+// not be a refusal.
+std::vector<std::uint8_t> BuildFrame(const TerminalMessage &message, const KeyText &keyText);
 
 // A coordinate times 1,000,000 truncated toward zero; NaN and anything outside the signed 32-bit
 // range give 0x80000000.

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "net/server_connection.h"
-#include "protocol/frame.h"
 #include "protocol/hand_built_frame.h"
 #include "protocol/hex_text.h"
 #include "protocol/terminal_messages.h"
@@ -16,17 +15,6 @@
 #include "ui/about_dialog.h"
 
 using namespace platform;
-
-namespace {
-
-std::u16string HexDump(const std::vector<std::uint8_t> &bytes)
-{
-    std::u16string text;
-    protocol::AppendHexDump(text, bytes.data(), bytes.size());
-    return text;
-}
-
-} // namespace
 
 CBrelvaneDlg::CBrelvaneDlg(CWnd *pParent)
     : CDialogEx(res::kMainDialogTemplate, pParent), m_hIcon(res::LoadIcon(IDI_APP_ICON))
@@ -98,11 +86,6 @@ void CBrelvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
     }
 }
 
-void CBrelvaneDlg::ShowMessage(std::u16string_view text)
-{
-    MessageBox(text);
-}
-
 void CBrelvaneDlg::SetConnectEnabled(bool enabled)
 {
     m_btnConnect.EnableWindow(enabled ? TRUE : FALSE);
@@ -116,7 +99,10 @@ void CBrelvaneDlg::AppendReply(std::u16string_view blockText)
 void CBrelvaneDlg::OnBnClickedConnect()
 {
     UpdateData(TRUE);
-    net::ConnectToServer(*this, m_strHost, m_strPort, m_worker);
+    const std::u16string_view refusal
+        = net::ConnectToServer(m_socket, m_strHost, m_strPort, *this, m_worker);
+    if (!refusal.empty())
+        MessageBox(refusal);
 }
 
 void CBrelvaneDlg::OnBnClickedLogin()
@@ -127,14 +113,13 @@ void CBrelvaneDlg::OnBnClickedLogin()
         MessageBox(login.refusal);
         return;
     }
-    SendFrame(login.msgType, login.param, login.body.data(), login.body.size());
+    SendFrame(login);
 }
 
 void CBrelvaneDlg::OnBnClickedHeartbeat()
 {
     UpdateData(TRUE);
-    const protocol::TerminalMessage heartbeat = protocol::MakeHeartbeat();
-    SendFrame(heartbeat.msgType, heartbeat.param, heartbeat.body.data(), heartbeat.body.size());
+    SendFrame(protocol::MakeHeartbeat());
 }
 
 void CBrelvaneDlg::OnBnClickedLocate()
@@ -145,7 +130,7 @@ void CBrelvaneDlg::OnBnClickedLocate()
         MessageBox(position.refusal);
         return;
     }
-    SendFrame(position.msgType, position.param, position.body.data(), position.body.size());
+    SendFrame(position);
 }
 
 void CBrelvaneDlg::OnBnClickedCustom()
@@ -160,7 +145,7 @@ void CBrelvaneDlg::OnBnClickedCustom()
     // The operator sees the corrected check before the frame is shown or sent.
     if (!frame.notice.empty())
         MessageBox(frame.notice);
-    m_editFrame.SetWindowText(HexDump(frame.bytes));
+    m_editFrame.SetWindowText(protocol::HexDump(frame.bytes));
     net::SendFrameBytes(m_socket, frame.bytes.data(), frame.bytes.size());
 }
 
@@ -169,8 +154,7 @@ void CBrelvaneDlg::OnBnClickedClear()
     m_editReply.SetWindowText(u"");
 }
 
-void CBrelvaneDlg::SendFrame(
-    std::uint16_t msgType, std::uint32_t param, const std::uint8_t *body, std::size_t n)
+void CBrelvaneDlg::SendFrame(const protocol::TerminalMessage &message)
 {
     const protocol::KeyTextResult key = GetKeyText();
     if (!key.refusal.empty()) {
@@ -179,8 +163,8 @@ void CBrelvaneDlg::SendFrame(
     }
     protocol::KeyText keyText;
     std::memcpy(keyText.data(), m_szKeyText, keyText.size());
-    const std::vector<std::uint8_t> frame = protocol::BuildFrame(msgType, param, body, n, keyText);
-    m_editFrame.SetWindowText(HexDump(frame));
+    const std::vector<std::uint8_t> frame = protocol::BuildFrame(message, keyText);
+    m_editFrame.SetWindowText(protocol::HexDump(frame));
     net::SendFrameBytes(m_socket, frame.data(), frame.size());
 }
 

@@ -17,6 +17,7 @@
 #include "platform/dialog/dialog.h"
 #include "platform/sockets/socket_handle.h"
 #include "protocol/key_text.h"
+#include "protocol/terminal_messages.h"
 
 class CBrelvaneDlg : public platform::CDialogEx, public net::ConnectionSite
 {
@@ -24,11 +25,12 @@ public:
     explicit CBrelvaneDlg(platform::CWnd *pParent = nullptr);
     ~CBrelvaneDlg() override;
 
-    // What the Connect command and the receive worker use of the window.
-    std::atomic<platform::SOCKET> &Socket() override { return m_socket; }
-    void ShowMessage(std::u16string_view text) override;
+    // What the receive worker uses of the window.
     void SetConnectEnabled(bool enabled) override;
     void AppendReply(std::u16string_view blockText) override;
+
+    // The connection's socket, for tests that look at the connection from the server's side.
+    const std::atomic<platform::SOCKET> &Socket() const { return m_socket; }
 
 protected:
     void DoDataExchange(platform::CDataExchange *pDX) override;
@@ -44,8 +46,7 @@ protected:
     void OnBnClickedLocate();
 
     // Shows one frame in the frame box and sends it when connected.
-    void SendFrame(
-        std::uint16_t msgType, std::uint32_t param, const std::uint8_t *body, std::size_t n);
+    void SendFrame(const protocol::TerminalMessage &message);
     // Recomputes m_szKeyText from the pre-shared key; on a refusal it is left all zero.
     protocol::KeyTextResult GetKeyText();
 

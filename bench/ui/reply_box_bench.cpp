@@ -32,9 +32,7 @@ std::u16string BlockText()
     std::vector<std::uint8_t> bytes(1000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 7);
-    std::u16string text;
-    protocol::AppendHexDump(text, bytes.data(), bytes.size());
-    return text + u"\r\n";
+    return protocol::HexDump(bytes) + u"\r\n";
 }
 
 // Reply-box text of about size characters, made of whole blocks as the worker would leave it.

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "net/server_connection.h"
+#include "protocol/hex_text.h"
 #include "res/resource.h"
 #include "tests/hostile/hostile_server.h"
 #include "tests/hostile/watchdog.h"
@@ -47,7 +48,7 @@ TEST(NeverAcceptingServer, ConnectSucceedsFramesWaitAndTheListenersEndGivesConne
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_FALSE(ConnectEnabled(*dlg));
 
-    const std::u16string heartbeatText = FrameBoxText(HeartbeatFrame());
+    const std::u16string heartbeatText = protocol::HexDump(HeartbeatFrame());
     milliseconds slowestClick {0};
     for (int i = 0; i < 20; ++i) {
         slowestClick = std::max(slowestClick, TimedClick(*dlg, IDC_HEARTBEAT));

@@ -15,6 +15,7 @@
 
 #include "net/server_connection.h"
 #include "protocol/frame.h"
+#include "protocol/hex_text.h"
 #include "protocol/key_text.h"
 #include "res/resource.h"
 #include "tests/hostile/hostile_server.h"
@@ -67,7 +68,7 @@ std::vector<std::uint8_t> PrepareFrame(CBrelvaneDlg &dlg, const FrameRow &row)
     const std::vector<std::uint8_t> frame = protocol::BuildFrame(
         0x7E, 0, body.data(), body.size(), protocol::DeriveKeyText(u"").keyText);
     auto *box = static_cast<QPlainTextEdit *>(dialogtest::Control(dlg, IDC_FRAME));
-    box->setPlainText(QString::fromStdU16String(FrameBoxText(frame)));
+    box->setPlainText(QString::fromStdU16String(protocol::HexDump(frame)));
     return frame;
 }
 
@@ -145,7 +146,7 @@ TEST_P(NeverReadingServer, HeldClicksComeBackAndTheWindowStaysUsable)
         EXPECT_LT(hold.took, kFreezeLimit) << "a click froze the window" << Describe(holds);
     const std::size_t unreadAtServer = server.Unread();
     const std::size_t queuedInWindow = NotYetAcknowledged(dlg->Socket().load());
-    EXPECT_EQ(dialogtest::Text(*dlg, IDC_FRAME), FrameBoxText(frame));
+    EXPECT_EQ(dialogtest::Text(*dlg, IDC_FRAME), protocol::HexDump(frame));
 
     // Between held clicks the window takes typing as ever, and the connection stays up.
     dialogtest::Type(*dlg, IDC_LONLAT, QStringLiteral("113.9,22.5"));

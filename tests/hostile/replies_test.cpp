@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "protocol/hex_text.h"
 #include "res/resource.h"
 #include "tests/hostile/hostile_server.h"
 #include "tests/hostile/reply_text.h"
@@ -65,7 +66,7 @@ TEST_P(HostileReplies, WindowKeepsWorkingAndShowsEveryByteInOrder)
 {
     const ReplyCase &c = GetParam();
     const std::vector<std::uint8_t> heartbeat = HeartbeatFrame();
-    const std::u16string heartbeatText = FrameBoxText(heartbeat);
+    const std::u16string heartbeatText = protocol::HexDump(heartbeat);
     dialogtest::MessageBoxRecorder boxes;
     HostileServer server(c.script);
     auto dlg = std::make_unique<CBrelvaneDlg>();

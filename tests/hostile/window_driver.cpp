@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include "protocol/frame.h"
 #include "protocol/key_text.h"
 #include "protocol/terminal_messages.h"
 #include "res/resource.h"
@@ -65,23 +64,9 @@ std::chrono::milliseconds TimedClick(CBrelvaneDlg &dlg, int id)
         std::chrono::steady_clock::now() - start);
 }
 
-std::u16string FrameBoxText(const std::vector<std::uint8_t> &bytes)
-{
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    std::u16string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text += {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 0x0F], u' '};
-        if ((i + 1) % 16 == 0)
-            text += u"\r\n";
-    }
-    return text;
-}
-
 std::vector<std::uint8_t> HeartbeatFrame()
 {
-    const protocol::TerminalMessage heartbeat = protocol::MakeHeartbeat();
-    return protocol::BuildFrame(heartbeat.msgType, heartbeat.param, heartbeat.body.data(),
-        heartbeat.body.size(), protocol::DeriveKeyText(u"").keyText);
+    return protocol::BuildFrame(protocol::MakeHeartbeat(), protocol::DeriveKeyText(u"").keyText);
 }
 
 bool CloseWindow(std::unique_ptr<CBrelvaneDlg> &dlg)

@@ -30,9 +30,6 @@ bool ConnectEnabled(CBrelvaneDlg &dlg);
 // How long a click kept the window thread.
 std::chrono::milliseconds TimedClick(CBrelvaneDlg &dlg, int id);
 
-// bytes as the frame box shows them: "F9 9F ..." with "\r\n" after every 16th item.
-std::u16string FrameBoxText(const std::vector<std::uint8_t> &bytes);
-
 // The frame 心跳 sends with an empty pre-shared key.
 std::vector<std::uint8_t> HeartbeatFrame();
 

@@ -141,14 +141,14 @@ TEST(ConnectToServer, ChecksResolvesAndConnectsOrSaysWhyNot)
         Terminal terminal;
         terminal.Connect(row.host, row.portText({server.Port(), refusing.Port()}));
 
-        EXPECT_EQ(terminal.site.Messages(), MessagesOf(row.outcome));
+        EXPECT_EQ(terminal.refusals, MessagesOf(row.outcome));
         if (row.outcome == Outcome::Connected) {
-            EXPECT_GT(terminal.site.Socket().load(), 0);
+            EXPECT_GT(terminal.socket.load(), 0);
             EXPECT_FALSE(terminal.site.ConnectEnabled());
             EXPECT_NE(server.Accept(), nullptr);
         } else {
             // Refused input leaves no connection, and a failed connect closes its socket.
-            EXPECT_EQ(terminal.site.Socket().load(), platform::kNoSocket);
+            EXPECT_EQ(terminal.socket.load(), platform::kNoSocket);
             EXPECT_TRUE(terminal.site.ConnectEnabled());
         }
     }
@@ -175,10 +175,10 @@ TEST(ConnectToServer, ReplacesTheOldConnectionOnlyAfterASuccessfulLookup)
     ASSERT_NE(first, nullptr);
     first->Close();
     ASSERT_TRUE(terminal.site.WaitForConnectEnabled());
-    const platform::SOCKET old = terminal.site.Socket().load();
+    const platform::SOCKET old = terminal.socket.load();
 
     terminal.Connect(u"::1", Terminal::PortText(server.Port()));
-    EXPECT_EQ(terminal.site.Socket().load(), old);
+    EXPECT_EQ(terminal.socket.load(), old);
     EXPECT_EQ(PortsOf(old), std::make_pair(first->ClientPort(), server.Port()));
 
     terminal.Connect(server.Port());
@@ -203,7 +203,7 @@ TEST(ConnectToServer, NeverTakesDescriptor0AsTheConnection)
     ::dup2(savedStdin, 0);
     ::close(savedStdin);
 
-    EXPECT_GT(terminal.site.Socket().load(), 0);
+    EXPECT_GT(terminal.socket.load(), 0);
     const auto peer = server.Accept();
     ASSERT_NE(peer, nullptr);
     const std::vector<std::uint8_t> frame = nettest::Sequence(28);

@@ -122,8 +122,8 @@ TEST(ReceiveWorker, EndOfTheConnectionReenablesConnectAndKeepsTheReply)
         EXPECT_TRUE(terminal.site.WaitForConnectEnabled());
         EXPECT_EQ(terminal.site.Reply(), reply);
         // The worker leaves the dead socket for the next Connect to close.
-        EXPECT_GT(terminal.site.Socket().load(), 0);
-        EXPECT_TRUE(IsOpen(terminal.site.Socket().load()));
+        EXPECT_GT(terminal.socket.load(), 0);
+        EXPECT_TRUE(IsOpen(terminal.socket.load()));
     }
 }
 

@@ -1,5 +1,5 @@
-// A ConnectionSite for tests: it plays the window, keeping every message, the Connect button's
-// state and the reply text, and lets the test thread wait for what the worker reports.
+// A ConnectionSite for tests: it plays the window, keeping the Connect button's state and the reply
+// text, and lets the test thread wait for what the worker reports.
 #pragma once
 
 #include "net/connection_site.h"
@@ -15,14 +15,6 @@ namespace nettest {
 class RecordingSite final : public net::ConnectionSite
 {
 public:
-    std::atomic<platform::SOCKET> &Socket() override { return m_socket; }
-
-    void ShowMessage(std::u16string_view text) override
-    {
-        const std::lock_guard lock(m_mutex);
-        m_messages.emplace_back(text);
-    }
-
     void SetConnectEnabled(bool enabled) override
     {
         const std::lock_guard lock(m_mutex);
@@ -36,12 +28,6 @@ public:
         m_blocks.emplace_back(blockText);
         m_reply += blockText;
         m_changed.notify_all();
-    }
-
-    std::vector<std::u16string> Messages() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_messages;
     }
 
     bool ConnectEnabled() const
@@ -86,10 +72,8 @@ public:
     }
 
 private:
-    std::atomic<platform::SOCKET> m_socket {platform::kNoSocket};
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<std::u16string> m_messages;
     bool m_connectEnabled = true;
     std::u16string m_reply;
     std::vector<std::u16string> m_blocks;

@@ -97,7 +97,7 @@ TEST(SendFrameBytes, SendOnAResetConnectionFailsQuietly)
     const std::vector<std::uint8_t> frame = Sequence(28);
     terminal.Send(frame);
     terminal.Send(frame);
-    EXPECT_GT(terminal.site.Socket().load(), 0); // a failed send leaves the socket as it was
+    EXPECT_GT(terminal.socket.load(), 0); // a failed send leaves the socket as it was
 }
 
 // A server that accepts and never reads lets the socket buffers fill; after that a send may wait

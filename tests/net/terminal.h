@@ -1,5 +1,6 @@
-// The connection as the window holds it: a site, its worker, and the text forms tests build from
-// bytes. Destroying a Terminal stops the worker and closes the socket, so no test leaks either.
+// The connection as the window holds it: its socket, a site, the worker, and the refusals the
+// window would show. Destroying a Terminal stops the worker and closes the socket, so no test leaks
+// either.
 #pragma once
 
 #include "net/receive_worker.h"
@@ -7,6 +8,7 @@
 #include "protocol/hex_text.h"
 #include "tests/net/recording_site.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,25 +17,29 @@ namespace nettest {
 
 struct Terminal
 {
+    std::atomic<platform::SOCKET> socket {platform::kNoSocket};
     RecordingSite site;
     net::ReceiveWorker worker;
+    std::vector<std::u16string> refusals; // every text the window would have shown, in order
 
     ~Terminal()
     {
         worker.Stop();
-        net::CloseConnection(site.Socket());
+        net::CloseConnection(socket);
     }
 
     void Connect(std::u16string_view host, std::u16string_view port)
     {
-        net::ConnectToServer(site, host, port, worker);
+        const std::u16string_view refusal = net::ConnectToServer(socket, host, port, site, worker);
+        if (!refusal.empty())
+            refusals.emplace_back(refusal);
     }
 
     void Connect(std::uint16_t port) { Connect(u"127.0.0.1", PortText(port)); }
 
     void Send(const std::vector<std::uint8_t> &frame)
     {
-        net::SendFrameBytes(site.Socket(), frame.data(), frame.size());
+        net::SendFrameBytes(socket, frame.data(), frame.size());
     }
 
     static std::u16string PortText(long long port)

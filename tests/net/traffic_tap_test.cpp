@@ -92,6 +92,7 @@ std::vector<std::uint8_t> ReceivedBytes(const std::vector<Report> &reports)
 
 struct TappedTerminal
 {
+    std::atomic<platform::SOCKET> socket {platform::kNoSocket};
     nettest::RecordingSite site;
     net::TrafficTap tap;
     net::ReceiveWorker worker;
@@ -99,17 +100,18 @@ struct TappedTerminal
     ~TappedTerminal()
     {
         worker.Stop();
-        net::CloseConnection(site.Socket());
+        net::CloseConnection(socket);
     }
 
     void Connect(std::uint16_t port)
     {
-        net::ConnectToServer(site, u"127.0.0.1", nettest::Terminal::PortText(port), worker, &tap);
+        net::ConnectToServer(
+            socket, u"127.0.0.1", nettest::Terminal::PortText(port), site, worker, &tap);
     }
 
     void Send(const std::vector<std::uint8_t> &frame)
     {
-        net::SendFrameBytes(site.Socket(), frame.data(), frame.size(), &tap);
+        net::SendFrameBytes(socket, frame.data(), frame.size(), &tap);
     }
 };
 

@@ -20,11 +20,6 @@ protocol::KeyText Key(std::u16string_view key)
     return result.keyText;
 }
 
-Bytes Build(const protocol::TerminalMessage &m, const protocol::KeyText &key)
-{
-    return protocol::BuildFrame(m.msgType, m.param, m.body.data(), m.body.size(), key);
-}
-
 std::int64_t FixedClock()
 {
     return 0x123456789;
@@ -142,7 +137,7 @@ TEST(BuildFrame, WritesTheHeaderOfEachMessage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes frame = Build(c.message, key);
+        const Bytes frame = protocol::BuildFrame(c.message, key);
         ASSERT_EQ(frame.size(), c.size);
         EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 16), HexBytes(c.header));
         EXPECT_EQ(Bytes(frame.begin() + 16, frame.end() - 4), c.message.body);
@@ -155,13 +150,13 @@ TEST(BuildFrame, EndsInTheMd5OfHeaderBodyAndKeyText)
         const protocol::KeyText key = Key(u"secret");
         return Bytes(key.begin(), key.end());
     }();
-    const Bytes frame = Build(protocol::MakeHeartbeat(), Key(u"secret"));
+    const Bytes frame = protocol::BuildFrame(protocol::MakeHeartbeat(), Key(u"secret"));
     EXPECT_EQ(Bytes(frame.end() - 4, frame.end()), ExpectedCheck(frame, keyText));
 }
 
 TEST(BuildFrame, WithAnEmptyKeyChecksThirtyTwoZeroBytesNotZeroCharacters)
 {
-    const Bytes frame = Build(protocol::MakeHeartbeat(), Key(u""));
+    const Bytes frame = protocol::BuildFrame(protocol::MakeHeartbeat(), Key(u""));
     EXPECT_EQ(Bytes(frame.end() - 4, frame.end()), ExpectedCheck(frame, Bytes(32, 0x00)));
     EXPECT_NE(Bytes(frame.end() - 4, frame.end()), ExpectedCheck(frame, Bytes(32, '0')));
 }
@@ -169,8 +164,8 @@ TEST(BuildFrame, WithAnEmptyKeyChecksThirtyTwoZeroBytesNotZeroCharacters)
 TEST(BuildFrame, ChangingOnlyTheKeyChangesOnlyTheLastFourBytes)
 {
     const protocol::TerminalMessage login = protocol::MakeLogin(u"860000000000001");
-    const Bytes a = Build(login, Key(u"one"));
-    const Bytes b = Build(login, Key(u"two"));
+    const Bytes a = protocol::BuildFrame(login, Key(u"one"));
+    const Bytes b = protocol::BuildFrame(login, Key(u"two"));
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(Bytes(a.begin(), a.end() - 4), Bytes(b.begin(), b.end() - 4));
     EXPECT_NE(Bytes(a.end() - 4, a.end()), Bytes(b.end() - 4, b.end()));

@@ -52,8 +52,7 @@ Bytes IndependentCheck(const Bytes &frame, std::u16string_view key)
 Bytes LoginFrame(std::u16string_view key)
 {
     const protocol::TerminalMessage m = protocol::MakeLogin(u"860000000000001");
-    return protocol::BuildFrame(
-        m.msgType, m.param, m.body.data(), m.body.size(), protocol::DeriveKeyText(key).keyText);
+    return protocol::BuildFrame(m, protocol::DeriveKeyText(key).keyText);
 }
 
 TEST(CheckHandBuiltFrame, AcceptsAFrameWithTheRightCheckAsTyped)

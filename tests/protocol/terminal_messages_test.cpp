@@ -128,7 +128,7 @@ TEST(MakePosition, SameTextAndSecondGiveTheSameFrame)
     const protocol::KeyText key {};
     const auto frame = [&] {
         const protocol::TerminalMessage m = protocol::MakePosition(u"116.4,39.9", &FixedClock);
-        return protocol::BuildFrame(m.msgType, m.param, m.body.data(), m.body.size(), key);
+        return protocol::BuildFrame(m, key);
     };
     EXPECT_EQ(frame(), frame());
 }

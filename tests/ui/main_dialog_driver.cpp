@@ -18,20 +18,6 @@ WindowState Snapshot(platform::CDialogEx &dialog)
     return state;
 }
 
-std::u16string Hex(const std::vector<std::uint8_t> &bytes)
-{
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    std::u16string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0x0F];
-        text += u' ';
-        if ((i + 1) % 16 == 0)
-            text += u"\r\n";
-    }
-    return text;
-}
-
 void WhenModalShown(std::function<void(QWidget *)> act)
 {
     QWidget *before = QApplication::activeModalWidget();

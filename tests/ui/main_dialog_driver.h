@@ -1,5 +1,5 @@
-// Helpers for driving the main window in tests: its box texts at a glance, the hex form of bytes as
-// the window shows them, and acting on a modal window once it is up.
+// Helpers for driving the main window in tests: its box texts at a glance and acting on a modal
+// window once it is up.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,6 @@ struct WindowState
     bool operator==(const WindowState &) const = default;
 };
 WindowState Snapshot(platform::CDialogEx &dialog);
-
-// "F9 9F ..." with "\r\n" after every 16th item, as the frame box shows bytes.
-std::u16string Hex(const std::vector<std::uint8_t> &bytes);
 
 // Calls act with the next modal window other than the ones up now, once it is shown; gives up
 // silently after the wait timeout. Returns at once: act runs inside the modal loop.

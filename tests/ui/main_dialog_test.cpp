@@ -11,7 +11,9 @@
 #include <QTest>
 
 #include "protocol/frame.h"
+#include "protocol/hex_text.h"
 #include "res/resource.h"
+#include "tests/support/loopback_server.h"
 #include "tests/ui/main_dialog_driver.h"
 #include "ui/main_dialog.h"
 
@@ -35,7 +37,7 @@ TEST(MainDialog, HeartbeatWithoutAConnectionShowsTheTwoLineFrame)
 
     std::u16string expected
         = u"F9 9F 03 00 08 00 00 00 00 00 00 00 00 00 00 00 \r\n40 04 00 00 00 00 00 00 ";
-    expected += Hex({check.begin(), check.end()});
+    expected += protocol::HexDump({check.begin(), check.end()});
     EXPECT_EQ(Utf8(Text(dlg, IDC_FRAME)), Utf8(expected));
     EXPECT_TRUE(boxes.Shown().empty());
 }
@@ -67,6 +69,37 @@ TEST(MainDialog, RefusedInputShowsItsMessageAndChangesNothing)
         Click(dlg, c.button);
         EXPECT_EQ(boxes.Texts(), std::vector<std::string> {c.message});
         EXPECT_TRUE(Snapshot(dlg) == before);
+    }
+}
+
+// The connection's refusals reach the operator only through the window's message box.
+TEST(MainDialog, ConnectShowsWhyItDidNotConnectAndStaysReady)
+{
+    testsupport::RefusingPort refusing;
+    const QString refusingPort = QString::number(refusing.Port());
+    struct Case
+    {
+        QString host;
+        QString port;
+        const char *message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("127.0.0.1"), QStringLiteral("0"), "请输入IP与端口"},
+        {QStringLiteral("::1"), refusingPort, "域名解析失败"},
+        {QStringLiteral("127.0.0.1"), refusingPort, "连接失败"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        MessageBoxRecorder boxes;
+        CBrelvaneDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        Type(dlg, IDC_HOST, c.host);
+        Type(dlg, IDC_PORT, c.port);
+        const WindowState before = Snapshot(dlg);
+        Click(dlg, IDC_CONNECT);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string> {c.message});
+        EXPECT_TRUE(Snapshot(dlg) == before);
+        EXPECT_EQ(dlg.Socket().load(), platform::kNoSocket);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/hand_built_frame.h"
+#include "protocol/hex_text.h"
 #include "protocol/key_text.h"
 #include "res/resource.h"
 #include "tests/support/loopback_server.h"
@@ -66,7 +67,7 @@ TEST(Session, LoginRepliesResetAndReconnect)
     ASSERT_TRUE(peer->WaitForBytes(44 + 28));
     ASSERT_EQ(peer->Received().size(), 44u + 28u);
     const std::vector<std::uint8_t> login = Slice(peer->Received(), 0, 44);
-    EXPECT_EQ(Utf8(loginText), Utf8(Hex(login)));
+    EXPECT_EQ(Utf8(loginText), Utf8(protocol::HexDump(login)));
     EXPECT_EQ(Slice(peer->Received(), 44, 4), (std::vector<std::uint8_t> {0xF9, 0x9F, 0x03, 0x00}));
 
     // Each receive's block on lines of sixteen, closed by a line break.
@@ -121,7 +122,7 @@ TEST(Session, CustomAfterAKeyChangeShowsTheCorrectionAndSendsTheCorrectedFrame)
     std::vector<std::uint8_t> corrected = login;
     std::copy(newCheck.begin(), newCheck.end(), corrected.begin() + 40);
     EXPECT_EQ(Slice(peer->Received(), 44, 44), corrected);
-    EXPECT_EQ(Utf8(Text(dlg, IDC_FRAME)), Utf8(Hex(corrected)));
+    EXPECT_EQ(Utf8(Text(dlg, IDC_FRAME)), Utf8(protocol::HexDump(corrected)));
 }
 
 TEST(Session, ClosingTheWindowWhileConnectedEndsCleanly)

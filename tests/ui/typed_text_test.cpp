@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "protocol/frame.h"
+#include "protocol/hex_text.h"
 #include "protocol/key_text.h"
 #include "res/resource.h"
 #include "tests/platform/runtime/utf8_thread_locale.h"
@@ -24,7 +25,7 @@ TEST(TypedText, AFrameBrokenWithShiftEnterReadsAsTheBytesTyped)
     frame[1] = 0x9F;
     const protocol::FrameCheckValue check = protocol::FrameCheck(frame.data(), 16, {});
     frame.insert(frame.end(), check.begin(), check.end());
-    std::u16string rest = Hex(frame).substr(3); // after "F9 ", on one line
+    std::u16string rest = protocol::HexDump(frame).substr(3); // after "F9 ", on one line
     std::erase_if(rest, [](char16_t c) { return c == u'\r' || c == u'\n'; });
 
     MessageBoxRecorder boxes;
@@ -38,7 +39,7 @@ TEST(TypedText, AFrameBrokenWithShiftEnterReadsAsTheBytesTyped)
     Click(dlg, IDC_CUSTOM);
 
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Texts().front();
-    EXPECT_EQ(Utf8(Text(dlg, IDC_FRAME)), Utf8(Hex(frame)));
+    EXPECT_EQ(Utf8(Text(dlg, IDC_FRAME)), Utf8(protocol::HexDump(frame)));
 }
 
 TEST(TypedText, AKeyTheEncodingCannotHoldIsRefusedAndNothingIsSent)
@@ -72,7 +73,7 @@ TEST(TypedText, AKeyTheEncodingCannotHoldIsRefusedAndNothingIsSent)
     Type(dlg, IDC_PSK, QStringLiteral("key"));
     Click(dlg, IDC_HEARTBEAT);
     ASSERT_TRUE(peer->WaitForBytes(28));
-    EXPECT_EQ(Utf8(Hex(peer->Received())), Utf8(Text(dlg, IDC_FRAME)));
+    EXPECT_EQ(Utf8(protocol::HexDump(peer->Received())), Utf8(Text(dlg, IDC_FRAME)));
 }
 
 TEST(TypedText, AKeyTheEncodingHoldsBuildsItsFrame)
