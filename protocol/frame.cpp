@@ -24,11 +24,11 @@ std::vector<std::uint8_t> BuildFrame(std::uint16_t msgType, std::uint32_t param,
 {
     const FrameHeader header {FRAME_MAGIC, msgType, static_cast<std::uint32_t>(n), 0, param};
     std::vector<std::uint8_t> frame(kFrameHeaderSize + n + kFrameCheckSize);
-    std::uint8_t *p = StoreLittleEndian<2>(frame.data(), header.magic);
-    p = StoreLittleEndian<2>(p, header.msgType);
-    p = StoreLittleEndian<4>(p, header.bodyLength);
-    p = StoreLittleEndian<4>(p, header.reserved);
-    p = StoreLittleEndian<4>(p, header.param);
+    std::uint8_t *p = StoreLittleEndian(frame.data(), header.magic);
+    p = StoreLittleEndian(p, header.msgType);
+    p = StoreLittleEndian(p, header.bodyLength);
+    p = StoreLittleEndian(p, header.reserved);
+    p = StoreLittleEndian(p, header.param);
     std::copy_n(body, n, p);
     const FrameCheckValue check = FrameCheck(frame.data(), kFrameHeaderSize + n, keyText);
     std::copy(check.begin(), check.end(),

@@ -3,40 +3,29 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "protocol/little_endian.h"
+
 namespace protocol {
 
 namespace {
 
-std::uint16_t Le16(const std::uint8_t *p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t Le32(const std::uint8_t *p)
-{
-    return std::uint32_t(Le16(p)) | std::uint32_t(Le16(p + 2)) << 16;
-}
-
-std::uint64_t Le64(const std::uint8_t *p)
-{
-    return std::uint64_t(Le32(p)) | std::uint64_t(Le32(p + 4)) << 32;
-}
-
 FrameHeader ReadHeader(const std::uint8_t *p)
 {
-    return FrameHeader {Le16(p), Le16(p + 2), Le32(p + 4), Le32(p + 8), Le32(p + 12)};
+    return FrameHeader {LoadLittleEndian<std::uint16_t>(p), LoadLittleEndian<std::uint16_t>(p + 2),
+        LoadLittleEndian<std::uint32_t>(p + 4), LoadLittleEndian<std::uint32_t>(p + 8),
+        LoadLittleEndian<std::uint32_t>(p + 12)};
 }
 
 PositionFields ReadPosition(const std::uint8_t *body)
 {
     PositionFields f;
-    f.time = Le32(body);
-    f.longitudeE6 = static_cast<std::int32_t>(Le32(body + 4));
-    f.latitudeE6 = static_cast<std::int32_t>(Le32(body + 8));
+    f.time = LoadLittleEndian<std::uint32_t>(body);
+    f.longitudeE6 = static_cast<std::int32_t>(LoadLittleEndian<std::uint32_t>(body + 4));
+    f.latitudeE6 = static_cast<std::int32_t>(LoadLittleEndian<std::uint32_t>(body + 8));
     f.longitude = f.longitudeE6 / 1e6;
     f.latitude = f.latitudeE6 / 1e6;
-    f.fixed = Le32(body + 12);
-    f.extra = Le16(body + 16);
+    f.fixed = LoadLittleEndian<std::uint32_t>(body + 12);
+    f.extra = LoadLittleEndian<std::uint16_t>(body + 16);
     return f;
 }
 
@@ -47,11 +36,12 @@ void DecodeBody(DecodedFrame &frame)
     switch (frame.header.msgType) {
     case MSG_LOGIN:
         if (n >= kLoginFieldsSize)
-            frame.login = LoginFields {static_cast<std::int64_t>(Le64(body))};
+            frame.login
+                = LoginFields {static_cast<std::int64_t>(LoadLittleEndian<std::uint64_t>(body))};
         break;
     case MSG_HEARTBEAT:
         if (n >= kHeartbeatFieldsSize)
-            frame.heartbeat = HeartbeatFields {Le16(body)};
+            frame.heartbeat = HeartbeatFields {LoadLittleEndian<std::uint16_t>(body)};
         break;
     case MSG_POSITION:
         if (n >= kPositionFieldsSize)

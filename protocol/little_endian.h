@@ -4,24 +4,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace protocol {
 
-// Writes the low Size bytes of value at p, least significant first; returns p + Size.
-template <std::size_t Size>
-constexpr std::uint8_t *StoreLittleEndian(std::uint8_t *p, std::uint64_t value)
+// Writes the sizeof(T) bytes of value at p, least significant first; returns p + sizeof(T).
+template <class T> constexpr std::uint8_t *StoreLittleEndian(std::uint8_t *p, T value)
 {
-    static_assert(Size >= 1 && Size <= 8);
-    for (std::size_t i = 0; i < Size; ++i)
+    static_assert(std::is_unsigned_v<T>);
+    for (std::size_t i = 0; i < sizeof(T); ++i)
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    return p + Size;
+    return p + sizeof(T);
 }
 
-// Reads four bytes at p, least significant first.
-constexpr std::uint32_t LoadLittleEndian32(const std::uint8_t *p)
+// Reads sizeof(T) bytes at p, least significant first.
+template <class T> constexpr T LoadLittleEndian(const std::uint8_t *p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-        | std::uint32_t(p[3]) << 24;
+    static_assert(std::is_unsigned_v<T>);
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        value = static_cast<T>(value | static_cast<T>(T(p[i]) << (8 * i)));
+    return value;
 }
 
 } // namespace protocol

@@ -45,7 +45,7 @@ void Md5Transform(std::uint32_t state[4], const std::uint8_t block[64])
 {
     std::uint32_t x[16];
     for (std::size_t i = 0; i < 16; ++i)
-        x[i] = LoadLittleEndian32(block + 4 * i);
+        x[i] = LoadLittleEndian<std::uint32_t>(block + 4 * i);
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
     Step<F>(a, b, c, d, x[0], 7, 0xd76aa478);
@@ -144,12 +144,12 @@ void Md5Digest(std::uint8_t out[16], const std::uint8_t *data, std::uint32_t len
         Md5Transform(state, block);
         std::memset(block, 0, 56);
     }
-    StoreLittleEndian<4>(block + 56, bitsLow);
-    StoreLittleEndian<4>(block + 60, bitsHigh);
+    StoreLittleEndian(block + 56, bitsLow);
+    StoreLittleEndian(block + 60, bitsHigh);
     Md5Transform(state, block);
 
     for (std::size_t i = 0; i < 4; ++i)
-        StoreLittleEndian<4>(out + 4 * i, state[i]);
+        StoreLittleEndian(out + 4 * i, state[i]);
 }
 
 } // namespace protocol

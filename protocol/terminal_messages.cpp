@@ -23,14 +23,14 @@ TerminalMessage MakeLogin(std::u16string_view imeiText)
     if (imei == 0)
         return Refuse(kEnterImeiText);
     TerminalMessage message {MSG_LOGIN, kLoginParam, std::vector<std::uint8_t>(24), {}};
-    StoreLittleEndian<8>(&message.body[0], static_cast<std::uint64_t>(imei));
+    StoreLittleEndian(&message.body[0], static_cast<std::uint64_t>(imei));
     return message;
 }
 
 TerminalMessage MakeHeartbeat()
 {
     TerminalMessage message {MSG_HEARTBEAT, 0, std::vector<std::uint8_t>(8), {}};
-    StoreLittleEndian<2>(&message.body[0], 0x0440);
+    StoreLittleEndian<std::uint16_t>(&message.body[0], 0x0440);
     return message;
 }
 
@@ -54,11 +54,11 @@ TerminalMessage MakePosition(std::u16string_view lonLatText, platform::Clock clo
 
     TerminalMessage message {MSG_POSITION, 0, std::vector<std::uint8_t>(24), {}};
     // The low 32 bits of the time.
-    StoreLittleEndian<4>(&message.body[0], static_cast<std::uint64_t>(clock()));
-    StoreLittleEndian<4>(&message.body[4], ScaleCoordinate(longitude));
-    StoreLittleEndian<4>(&message.body[8], ScaleCoordinate(latitude));
-    StoreLittleEndian<4>(&message.body[12], 0x00C80112);
-    StoreLittleEndian<2>(&message.body[16], 100);
+    StoreLittleEndian(&message.body[0], static_cast<std::uint32_t>(clock()));
+    StoreLittleEndian(&message.body[4], ScaleCoordinate(longitude));
+    StoreLittleEndian(&message.body[8], ScaleCoordinate(latitude));
+    StoreLittleEndian<std::uint32_t>(&message.body[12], 0x00C80112);
+    StoreLittleEndian<std::uint16_t>(&message.body[16], 100);
     return message;
 }
 

@@ -40,7 +40,7 @@ Bytes Slice(const Bytes &b, std::size_t from, std::size_t to = SIZE_MAX)
 
 Bytes Frame(const protocol::TerminalMessage &m, const protocol::KeyText &key)
 {
-    return protocol::BuildFrame(m.msgType, m.param, m.body.data(), m.body.size(), key);
+    return protocol::BuildFrame(m, key);
 }
 
 std::int64_t FixedClock()

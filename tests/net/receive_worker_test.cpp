@@ -21,9 +21,7 @@ using testsupport::LoopbackServer;
 // The reply text of one block: its hex dump and one more line break.
 std::u16string BlockText(const std::vector<std::uint8_t> &bytes)
 {
-    std::u16string text;
-    protocol::AppendHexDump(text, bytes.data(), bytes.size());
-    return text + u"\r\n";
+    return protocol::HexDump(bytes) + u"\r\n";
 }
 
 struct ReplyRow

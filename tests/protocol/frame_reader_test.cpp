@@ -36,7 +36,7 @@ Bytes Frame(const protocol::TerminalMessage &m)
 {
     protocol::KeyText key {};
     key.fill('K');
-    return protocol::BuildFrame(m.msgType, m.param, m.body.data(), m.body.size(), key);
+    return protocol::BuildFrame(m, key);
 }
 
 const Bytes kLogin = Frame(protocol::MakeLogin(u"868120123456789"));

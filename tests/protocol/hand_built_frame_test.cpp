@@ -29,13 +29,6 @@ struct CountingKey
     }
 };
 
-std::u16string Dump(const Bytes &bytes)
-{
-    std::u16string text;
-    protocol::AppendHexDump(text, bytes.data(), bytes.size());
-    return text;
-}
-
 std::u16string Widen(std::string_view ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());
@@ -59,7 +52,7 @@ TEST(CheckHandBuiltFrame, AcceptsAFrameWithTheRightCheckAsTyped)
 {
     CountingKey key {u"psk"};
     const Bytes login = LoginFrame(u"psk");
-    std::u16string lower = Dump(login);
+    std::u16string lower = protocol::HexDump(login);
     for (auto &c : lower)
         c = (c >= u'A' && c <= u'F') ? char16_t(c - u'A' + u'a') : c;
 
@@ -74,8 +67,8 @@ TEST(CheckHandBuiltFrame, ADisplayedFramePastedBackReproducesItself)
 {
     CountingKey key {u"psk"};
     const std::u16string shown
-        = Dump(LoginFrame(u"psk")); // three lines, "\r\n" and spaces included
-    EXPECT_EQ(Dump(protocol::CheckHandBuiltFrame(shown, key.Source()).bytes), shown);
+        = protocol::HexDump(LoginFrame(u"psk")); // three lines, "\r\n" and spaces included
+    EXPECT_EQ(protocol::HexDump(protocol::CheckHandBuiltFrame(shown, key.Source()).bytes), shown);
 }
 
 TEST(CheckHandBuiltFrame, CorrectsAWrongCheckWithANotice)
@@ -85,7 +78,8 @@ TEST(CheckHandBuiltFrame, CorrectsAWrongCheckWithANotice)
         = HexBytes("F9 9F 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 AA BB CC DD");
     const Bytes computed = IndependentCheck(typed, u"psk");
 
-    const protocol::HandBuiltFrame frame = protocol::CheckHandBuiltFrame(Dump(typed), key.Source());
+    const protocol::HandBuiltFrame frame
+        = protocol::CheckHandBuiltFrame(protocol::HexDump(typed), key.Source());
     EXPECT_TRUE(frame.refusal.empty());
     EXPECT_EQ(frame.notice,
         u"错误校验出错，已自动将错误校验值AABBCCDD更改位"
@@ -98,7 +92,8 @@ TEST(CheckHandBuiltFrame, TheTwentyByteMinimumIsCheckedOverItsFirstSixteenBytes)
 {
     CountingKey key {u""};
     const Bytes typed = HexBytes("F9 9F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-    const protocol::HandBuiltFrame frame = protocol::CheckHandBuiltFrame(Dump(typed), key.Source());
+    const protocol::HandBuiltFrame frame
+        = protocol::CheckHandBuiltFrame(protocol::HexDump(typed), key.Source());
     ASSERT_EQ(frame.bytes.size(), 20u);
     EXPECT_EQ(Bytes(frame.bytes.end() - 4, frame.bytes.end()), IndependentCheck(typed, u""));
 }
@@ -107,7 +102,8 @@ TEST(CheckHandBuiltFrame, SendsAWrongBodyLengthAsTyped)
 {
     CountingKey key {u"k"};
     Bytes typed = HexBytes("F9 9F 03 00 FF 00 00 00 00 00 00 00 00 00 00 00 40 04 00 00 00 00");
-    const protocol::HandBuiltFrame frame = protocol::CheckHandBuiltFrame(Dump(typed), key.Source());
+    const protocol::HandBuiltFrame frame
+        = protocol::CheckHandBuiltFrame(protocol::HexDump(typed), key.Source());
     EXPECT_TRUE(frame.refusal.empty());
     EXPECT_EQ(
         Bytes(frame.bytes.begin(), frame.bytes.end() - 4), Bytes(typed.begin(), typed.end() - 4));
@@ -157,7 +153,7 @@ TEST(CheckHandBuiltFrame, PassesOnAKeyRefusal)
 {
     CountingKey key {std::u16string(100, u'k')};
     const protocol::HandBuiltFrame frame
-        = protocol::CheckHandBuiltFrame(Dump(LoginFrame(u"")), key.Source());
+        = protocol::CheckHandBuiltFrame(protocol::HexDump(LoginFrame(u"")), key.Source());
     EXPECT_EQ(frame.refusal, protocol::kKeyTooLongText);
     EXPECT_TRUE(frame.bytes.empty());
 }

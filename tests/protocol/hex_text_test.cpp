@@ -10,13 +10,6 @@ namespace {
 
 using testutil::Bytes;
 
-std::u16string Dump(const Bytes &bytes)
-{
-    std::u16string text;
-    protocol::AppendHexDump(text, bytes.data(), bytes.size());
-    return text;
-}
-
 Bytes Parse(std::u16string_view text)
 {
     const protocol::ParsedHex parsed = protocol::ParseHexPairs(text);
@@ -36,11 +29,11 @@ TEST(AppendHexDump, WritesItemsWithALineBreakAfterEverySixteenth)
 {
     const std::u16string line0 = u"00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n";
     const std::u16string line1 = u"10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F \r\n";
-    EXPECT_EQ(Dump({}), u"");
-    EXPECT_EQ(Dump({0xAB}), u"AB ");
-    EXPECT_EQ(Dump(Counting(16)), line0);
-    EXPECT_EQ(Dump(Counting(17)), line0 + u"10 ");
-    EXPECT_EQ(Dump(Counting(32)), line0 + line1);
+    EXPECT_EQ(protocol::HexDump({}), u"");
+    EXPECT_EQ(protocol::HexDump({0xAB}), u"AB ");
+    EXPECT_EQ(protocol::HexDump(Counting(16)), line0);
+    EXPECT_EQ(protocol::HexDump(Counting(17)), line0 + u"10 ");
+    EXPECT_EQ(protocol::HexDump(Counting(32)), line0 + line1);
 }
 
 TEST(AppendHexDump, AppendsToTextAlreadyThere)
@@ -54,7 +47,7 @@ TEST(AppendHexDump, AppendsToTextAlreadyThere)
 TEST(HexText, EveryByteValueRoundTripsThroughDisplayAndReading)
 {
     const Bytes all = Counting(256);
-    EXPECT_EQ(Parse(Dump(all)), all);
+    EXPECT_EQ(Parse(protocol::HexDump(all)), all);
 }
 
 TEST(HexDigitValue, GivesDigitValuesInBothCasesAndZeroForEverythingElse)
