@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net/server_connection.h"
+#include "platform/dialog/wait_cursor.h"
 #include "protocol/hand_built_frame.h"
 #include "protocol/hex_text.h"
 #include "protocol/terminal_messages.h"
@@ -99,8 +100,13 @@ void CBrelvaneDlg::AppendReply(std::u16string_view blockText)
 void CBrelvaneDlg::OnBnClickedConnect()
 {
     UpdateData(TRUE);
-    const std::u16string_view refusal
-        = net::ConnectToServer(m_socket, m_strHost, m_strPort, *this, m_worker);
+    std::u16string_view refusal;
+    {
+        // The lookup and the connect block the window; the wait cursor says so, and is gone
+        // before a refusal is shown.
+        CWaitCursor wait;
+        refusal = net::ConnectToServer(m_socket, m_strHost, m_strPort, *this, m_worker);
+    }
     if (!refusal.empty())
         MessageBox(refusal);
 }
