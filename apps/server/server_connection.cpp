@@ -69,6 +69,9 @@ void ServerConnection::HandleFrame(const std::vector<std::uint8_t> &bytes)
         m_keyText
             = listed != m_config.keysByImei.end() ? &listed->second : &m_config.defaultKeyText;
         m_counts.CountLogin(frame->login->imei);
+        m_loggedIn = true;
+    } else if (!m_loggedIn) {
+        m_counts.framesBeforeLogin.fetch_add(1, std::memory_order_relaxed);
     }
     if (!CheckMatches(bytes, *m_keyText))
         m_counts.wrongChecks.fetch_add(1, std::memory_order_relaxed);

@@ -61,6 +61,7 @@ private:
     std::deque<DelayedReply> m_delayed; // due in order: every reply waits the same delay
     bool m_timerArmed = false;
     std::uint64_t m_frames = 0;
+    bool m_loggedIn = false;
     bool m_dropping = false; // --drop-after reached: closing once the replies are out
     bool m_closed = false;
 };

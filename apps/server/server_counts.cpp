@@ -15,6 +15,7 @@ CountsSnapshot ServerCounts::Snapshot() const
     s.connections = connections.load(std::memory_order_relaxed);
     s.frames = frames.load(std::memory_order_relaxed);
     s.wrongChecks = wrongChecks.load(std::memory_order_relaxed);
+    s.framesBeforeLogin = framesBeforeLogin.load(std::memory_order_relaxed);
     s.replies = replies.load(std::memory_order_relaxed);
     s.drops = drops.load(std::memory_order_relaxed);
     s.unrecognisedBytes = unrecognisedBytes.load(std::memory_order_relaxed);
@@ -34,10 +35,11 @@ std::map<std::int64_t, std::uint64_t> ServerCounts::LoginsByImei() const
 std::string SummaryLine(const CountsSnapshot &c, std::size_t terminals)
 {
     return std::to_string(c.frames) + " frames, " + std::to_string(c.wrongChecks)
-        + " wrong checks, " + std::to_string(c.logins) + " logins from " + std::to_string(terminals)
-        + " terminals, " + std::to_string(c.connections) + " connections, "
-        + std::to_string(c.drops) + " dropped, " + std::to_string(c.replies) + " replies, "
-        + std::to_string(c.unrecognisedBytes) + " unrecognised bytes";
+        + " wrong checks, " + std::to_string(c.framesBeforeLogin) + " before a login, "
+        + std::to_string(c.logins) + " logins from " + std::to_string(terminals) + " terminals, "
+        + std::to_string(c.connections) + " connections, " + std::to_string(c.drops) + " dropped, "
+        + std::to_string(c.replies) + " replies, " + std::to_string(c.unrecognisedBytes)
+        + " unrecognised bytes";
 }
 
 } // namespace refserver

@@ -16,6 +16,7 @@ struct CountsSnapshot
     std::uint64_t frames = 0;
     std::uint64_t wrongChecks = 0;
     std::uint64_t logins = 0;
+    std::uint64_t framesBeforeLogin = 0; // on a connection that had not logged in yet
     std::uint64_t replies = 0;
     std::uint64_t drops = 0; // connections the server closed after --drop-after frames
     std::uint64_t unrecognisedBytes = 0;
@@ -29,6 +30,7 @@ public:
     std::atomic<std::uint64_t> connections {0};
     std::atomic<std::uint64_t> frames {0};
     std::atomic<std::uint64_t> wrongChecks {0};
+    std::atomic<std::uint64_t> framesBeforeLogin {0};
     std::atomic<std::uint64_t> replies {0};
     std::atomic<std::uint64_t> drops {0};
     std::atomic<std::uint64_t> unrecognisedBytes {0};

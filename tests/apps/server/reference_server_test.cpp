@@ -118,7 +118,7 @@ TEST(ReferenceServer, FramesSplitAnyhowAndStrayBytesAreHandled)
     EXPECT_EQ(server->Counts().Snapshot().wrongChecks, 0u);
 }
 
-TEST(ReferenceServer, NoReplyCountsButAnswersNothing)
+TEST(ReferenceServer, NoReplyCountsFramesButAnswersNothing)
 {
     ServerConfig config;
     config.reply = false;
@@ -127,12 +127,13 @@ TEST(ReferenceServer, NoReplyCountsButAnswersNothing)
     ASSERT_TRUE(server);
     FrameClient client(server->Port());
     const protocol::KeyText key {};
+    client.Send(servertest::Heartbeat(key)); // before the login: counted as such
     client.Send(servertest::Login(kImeiA, key));
-    client.Send(servertest::Heartbeat(key));
     client.Send(servertest::Heartbeat(key));
     EXPECT_TRUE(client.WaitForClose());
     const auto counts = server->Counts().Snapshot();
     EXPECT_EQ(counts.frames, 3u);
+    EXPECT_EQ(counts.framesBeforeLogin, 1u);
     EXPECT_EQ(counts.replies, 0u);
     EXPECT_EQ(counts.bytesSent, 0u);
 }

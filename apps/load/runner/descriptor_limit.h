@@ -1,0 +1,27 @@
+// Every terminal holds one socket: the run needs about one descriptor per terminal. The soft limit
+// is raised to the hard one at start; a run that still does not fit is refused before anything
+// connects, rather than failing part-way with thousands of connections open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace loadrun {
+
+// Descriptors kept for the program itself: standard streams, event loops, the report file.
+inline constexpr std::uint64_t kReservedDescriptors = 64;
+
+struct DescriptorLimit
+{
+    std::uint64_t soft = 0;
+    std::uint64_t hard = 0;
+    bool known = false; // false where the system has no such limit to read (Windows)
+};
+
+// Raises the soft limit to the hard one (POSIX) and returns the limits now in force.
+DescriptorLimit RaiseDescriptorLimit();
+
+// Empty when terminals fit under limit; otherwise a refusal naming both numbers.
+std::string DescriptorRefusal(std::uint64_t terminals, const DescriptorLimit &limit);
+
+} // namespace loadrun

@@ -1,0 +1,135 @@
+#include "apps/load/runner/load_observer.h"
+
+#include <asio/error.hpp>
+
+#include "session/terminal.h"
+
+namespace loadrun {
+
+std::uint64_t Micros(session::Duration duration)
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    return micros > 0 ? static_cast<std::uint64_t>(micros) : 0;
+}
+
+LoadObserver::LoadObserver(
+    LoadStats &stats, RunGauges &gauges, std::size_t terminals, session::Duration heartbeatEvery)
+    : m_stats(stats), m_gauges(gauges), m_slots(terminals), m_heartbeatEvery(heartbeatEvery)
+{ }
+
+void LoadObserver::OnConnected(session::Terminal &terminal, const session::ConnectedEvent &event)
+{
+    Slot &slot = m_slots[terminal.Id()];
+    slot.connected = true;
+    // The terminal arms its first heartbeat one interval after the connection.
+    slot.heartbeatDue = Clock::now() + m_heartbeatEvery;
+    m_gauges.connected.fetch_add(1, std::memory_order_relaxed);
+    m_stats.Update([&](StatsTotals &totals, SecondTotals &) {
+        totals.connectMicros.Record(Micros(event.connectTime));
+        if (event.connection > 1)
+            ++totals.reconnects;
+    });
+}
+
+void LoadObserver::OnSent(session::Terminal &terminal, const session::SentEvent &event)
+{
+    std::uint64_t lateness = 0;
+    const bool heartbeat = event.origin == session::FrameOrigin::Heartbeat;
+    if (heartbeat) {
+        // The terminal keeps its cadence and, after a stall, starts afresh one interval on.
+        Slot &slot = m_slots[terminal.Id()];
+        const Clock::time_point now = Clock::now();
+        lateness = Micros(now - slot.heartbeatDue);
+        slot.heartbeatDue += m_heartbeatEvery;
+        if (slot.heartbeatDue <= now)
+            slot.heartbeatDue = now + m_heartbeatEvery;
+    }
+    m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
+        ++totals.framesSent;
+        totals.bytesSent += event.bytes.size();
+        ++second.sent;
+        if (heartbeat)
+            totals.heartbeatLatenessMicros.Record(lateness);
+    });
+}
+
+void LoadObserver::OnReceived(session::Terminal &, const session::ReceivedEvent &event)
+{
+    const bool badCheck = event.frame.checkVerified && !event.frame.checkOk;
+    m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
+        ++totals.framesReceived;
+        totals.bytesReceived += event.bytes.size();
+        ++second.received;
+        if (event.rtt) {
+            const std::uint64_t rtt = Micros(*event.rtt);
+            totals.rttMicros.Record(rtt);
+            second.rttMicros.Record(rtt);
+        }
+        if (badCheck) {
+            ++totals.errors.badCheck;
+            ++second.errors;
+        }
+    });
+}
+
+void LoadObserver::OnUnrecognised(session::Terminal &, std::span<const std::uint8_t> bytes)
+{
+    m_stats.Update(
+        [&](StatsTotals &totals, SecondTotals &) { totals.bytesReceived += bytes.size(); });
+}
+
+void LoadObserver::OnReplyTimeout(session::Terminal &, const session::ReplyTimeoutEvent &)
+{
+    m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
+        ++totals.errors.replyTimeout;
+        ++second.errors;
+    });
+}
+
+void LoadObserver::OnDisconnected(
+    session::Terminal &terminal, const session::DisconnectedEvent &event)
+{
+    Slot &slot = m_slots[terminal.Id()];
+    if (slot.connected) {
+        slot.connected = false;
+        m_gauges.connected.fetch_sub(1, std::memory_order_relaxed);
+    }
+    // The server closing in order is how --drop-after and restarts look: counted as reconnects.
+    const bool reset = !event.byUs
+        && (event.reason == asio::error::connection_reset
+            || event.reason == asio::error::broken_pipe
+            || event.reason == asio::error::connection_aborted);
+    if (reset) {
+        m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
+            ++totals.errors.reset;
+            ++second.errors;
+        });
+    }
+}
+
+void LoadObserver::OnError(session::Terminal &, const session::ErrorEvent &event)
+{
+    m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
+        switch (event.kind) {
+        case session::ErrorKind::ConnectTimeout:
+            ++totals.errors.connectTimeout;
+            break;
+        case session::ErrorKind::Refused:
+        case session::ErrorKind::Connect: // no local port or address left, unreachable...
+        case session::ErrorKind::Resolve:
+            ++totals.errors.refused;
+            break;
+        case session::ErrorKind::Login: // refused before the run starts; never here
+        case session::ErrorKind::Position:
+            return;
+        }
+        ++second.errors;
+    });
+}
+
+void LoadObserver::OnStopped(session::Terminal &)
+{
+    m_gauges.stopped.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace loadrun

@@ -1,0 +1,57 @@
+// Turns the events of one thread's terminals into that thread's statistics: frames and bytes,
+// connect and round-trip times, errors by kind, reconnects, terminals connected, and how late
+// each heartbeat went out against its schedule.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "apps/load/runner/load_stats.h"
+#include "session/terminal_events.h"
+
+namespace loadrun {
+
+// Shared by every thread; each terminal's own slot is touched only by its thread.
+struct RunGauges
+{
+    std::atomic<std::int64_t> connected {0};
+    std::atomic<std::uint64_t> stopped {0};
+};
+
+class LoadObserver final : public session::TerminalObserver
+{
+public:
+    // heartbeatEvery: zero when terminals send no heartbeats. Terminal ids index slots.
+    LoadObserver(LoadStats &stats, RunGauges &gauges, std::size_t terminals,
+        session::Duration heartbeatEvery);
+
+    void OnConnected(session::Terminal &terminal, const session::ConnectedEvent &event) override;
+    void OnSent(session::Terminal &terminal, const session::SentEvent &event) override;
+    void OnReceived(session::Terminal &terminal, const session::ReceivedEvent &event) override;
+    void OnUnrecognised(session::Terminal &terminal, std::span<const std::uint8_t> bytes) override;
+    void OnReplyTimeout(
+        session::Terminal &terminal, const session::ReplyTimeoutEvent &event) override;
+    void OnDisconnected(
+        session::Terminal &terminal, const session::DisconnectedEvent &event) override;
+    void OnError(session::Terminal &terminal, const session::ErrorEvent &event) override;
+    void OnStopped(session::Terminal &terminal) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Slot
+    {
+        Clock::time_point heartbeatDue {}; // when the terminal's timer is set to send the next
+        bool connected = false;
+    };
+
+    LoadStats &m_stats;
+    RunGauges &m_gauges;
+    std::vector<Slot> m_slots; // by terminal id; this thread's terminals use theirs only
+    session::Duration m_heartbeatEvery;
+};
+
+std::uint64_t Micros(session::Duration duration);
+
+} // namespace loadrun

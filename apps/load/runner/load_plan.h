@@ -1,0 +1,44 @@
+// A load run with every choice made: which terminals (IMEI and key each), where they connect,
+// what they send and when, how many threads, and for how long. The command line builds it; tests
+// build it directly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <asio/ip/address_v4.hpp>
+
+#include "apps/load/report/load_report.h"
+#include "protocol/key_text.h"
+#include "route/route.h"
+#include "session/terminal_events.h"
+
+namespace loadrun {
+
+struct PlannedTerminal
+{
+    std::int64_t imei = 0;
+    protocol::KeyText keyText {};
+};
+
+struct LoadPlan
+{
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;
+    std::vector<PlannedTerminal> terminals;
+    double rampPerSecond = 0; // 0: all at once
+    std::optional<session::Duration> heartbeatEvery;
+    std::optional<session::Duration> positionEvery; // with route
+    std::optional<route::Route> route;
+    std::optional<session::Duration> duration; // none: until stopped
+    bool reconnect = false;
+    session::Duration replyTimeout = std::chrono::seconds(5);
+    session::Duration connectTimeout = std::chrono::seconds(10);
+    unsigned threads = 1;
+    std::vector<asio::ip::address_v4> sourceAddresses; // spread over, in turn
+    bool stopOnSignals = false; // SIGINT and SIGTERM end the run (the command line's choice)
+    loadreport::ShardInfo shard; // copied into the report
+};
+
+} // namespace loadrun

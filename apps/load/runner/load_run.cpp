@@ -1,0 +1,189 @@
+#include "apps/load/runner/load_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/signal_set.hpp>
+
+#include "apps/load/runner/load_observer.h"
+#include "session/route_positions.h"
+#include "session/terminal.h"
+
+namespace loadrun {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the terminals get to finish their last replies and close; a server that stopped
+// answering must not keep the report from being written.
+constexpr auto kStopBound = std::chrono::seconds(15);
+
+struct Worker
+{
+    asio::io_context io {1};
+    LoadStats stats;
+    std::unique_ptr<LoadObserver> observer;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::thread thread;
+};
+
+std::u16string ImeiText(std::int64_t imei)
+{
+    const std::string digits = std::to_string(imei);
+    return {digits.begin(), digits.end()};
+}
+
+session::TerminalOptions OptionsFor(const LoadPlan &plan, std::size_t index)
+{
+    const PlannedTerminal &planned = plan.terminals[index];
+    session::TerminalOptions o;
+    o.id = index;
+    o.host = plan.host;
+    o.port = plan.port;
+    if (!plan.sourceAddresses.empty())
+        o.sourceAddress = plan.sourceAddresses[index % plan.sourceAddresses.size()];
+    o.connectTimeout = plan.connectTimeout;
+    o.imeiText = ImeiText(planned.imei);
+    o.keyText = planned.keyText;
+    o.heartbeatEvery = plan.heartbeatEvery;
+    if (plan.positionEvery && plan.route) {
+        o.positionEvery = plan.positionEvery;
+        // Each terminal starts at its own point, so a fleet is spread along the route.
+        route::PlaybackOptions playback;
+        playback.loop = true;
+        playback.startOffset = index % plan.route->points.size();
+        o.positions = std::make_unique<session::RoutePositions>(*plan.route, playback);
+    }
+    o.replyTimeout = plan.replyTimeout;
+    o.reconnect.enabled = plan.reconnect;
+    return o;
+}
+
+} // namespace
+
+RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
+{
+    const std::size_t n = m_plan.terminals.size();
+    const unsigned threads = std::max(1u, m_plan.threads);
+    RunGauges gauges;
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        auto worker = std::make_unique<Worker>();
+        worker->observer = std::make_unique<LoadObserver>(
+            worker->stats, gauges, n, m_plan.heartbeatEvery.value_or(session::Duration::zero()));
+        worker->work.emplace(asio::make_work_guard(worker->io));
+        workers.push_back(std::move(worker));
+    }
+    // Declared after the workers: terminals go before the io_contexts they live on.
+    std::vector<std::shared_ptr<session::Terminal>> terminals;
+    terminals.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Worker &worker = *workers[i % threads];
+        terminals.push_back(
+            session::Terminal::Create(worker.io, OptionsFor(m_plan, i), *worker.observer));
+    }
+    for (auto &worker : workers)
+        worker->thread = std::thread([&io = worker->io] { io.run(); });
+
+    asio::io_context control;
+    asio::signal_set signals(control);
+    if (m_plan.stopOnSignals) {
+        signals.add(SIGINT);
+        signals.add(SIGTERM);
+        signals.async_wait([this](std::error_code code, int) {
+            if (!code)
+                RequestStop();
+        });
+    }
+
+    RunResult result;
+    loadreport::Report &report = result.report;
+    const auto startUnix = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    const Clock::time_point start = Clock::now();
+    Clock::time_point nextSample = start + std::chrono::seconds(1);
+    std::size_t started = 0;
+    std::uint64_t errorsSoFar = 0;
+
+    auto sample = [&] {
+        loadreport::SeriesPoint point;
+        point.time = startUnix + static_cast<std::int64_t>(report.series.size());
+        for (auto &worker : workers) {
+            SecondTotals second = worker->stats.TakeSecond();
+            point.sent += second.sent;
+            point.received += second.received;
+            point.errors += second.errors;
+            point.rttMicros.Add(second.rttMicros);
+        }
+        errorsSoFar += point.errors;
+        if (onSecond) {
+            onSecond({n, gauges.connected.load(), point.sent, point.received, errorsSoFar,
+                point.rttMicros.ValueAtQuantile(0.5), point.rttMicros.ValueAtQuantile(0.99)});
+        }
+        report.series.push_back(std::move(point));
+    };
+
+    // The control loop: starts terminals at the ramp's pace, samples each second, and watches for
+    // the end. Ten milliseconds is fine enough for any ramp a single machine can take.
+    while (!m_stopRequested.load()) {
+        const Clock::time_point now = Clock::now();
+        if (m_plan.duration && now - start >= *m_plan.duration)
+            break;
+        std::size_t due = n;
+        if (m_plan.rampPerSecond > 0) {
+            const double elapsed = std::chrono::duration<double>(now - start).count();
+            due = std::min<std::size_t>(
+                n, static_cast<std::size_t>(elapsed * m_plan.rampPerSecond) + 1);
+        }
+        for (; started < due; ++started)
+            terminals[started]->Start();
+        if (now >= nextSample) {
+            sample();
+            nextSample += std::chrono::seconds(1);
+        }
+        control.run_for(std::chrono::milliseconds(10));
+    }
+
+    // A clean end: nothing new is sent, replies still owed are awaited (each at most the reply
+    // timeout), then every terminal closes and says so.
+    report.connectedTerminals
+        = static_cast<std::uint64_t>(std::max<std::int64_t>(0, gauges.connected.load()));
+    for (auto &terminal : terminals)
+        terminal->Stop(session::Terminal::StopMode::AfterReplies);
+    const Clock::time_point stopDeadline = Clock::now() + kStopBound;
+    while (gauges.stopped.load() < n && Clock::now() < stopDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (auto &worker : workers) {
+        worker->work.reset();
+        worker->io.stop();
+        worker->thread.join();
+    }
+    sample(); // the last, partial second, so the series adds up to the totals
+
+    for (auto &worker : workers)
+        result.totals.Add(worker->stats.Totals());
+    const StatsTotals &t = result.totals;
+    report.targetTerminals = n;
+    report.framesSent = t.framesSent;
+    report.framesReceived = t.framesReceived;
+    report.bytesSent = t.bytesSent;
+    report.bytesReceived = t.bytesReceived;
+    report.reconnects = t.reconnects;
+    report.errors = t.errors;
+    report.connectMicros = t.connectMicros;
+    report.rttMicros = t.rttMicros;
+    report.shard = m_plan.shard;
+    terminals.clear();
+    return result;
+}
+
+} // namespace loadrun

@@ -1,0 +1,38 @@
+#include "apps/load/runner/load_stats.h"
+
+#include <utility>
+
+namespace loadrun {
+
+void StatsTotals::Add(const StatsTotals &o)
+{
+    framesSent += o.framesSent;
+    framesReceived += o.framesReceived;
+    bytesSent += o.bytesSent;
+    bytesReceived += o.bytesReceived;
+    reconnects += o.reconnects;
+    errors.refused += o.errors.refused;
+    errors.reset += o.errors.reset;
+    errors.connectTimeout += o.errors.connectTimeout;
+    errors.replyTimeout += o.errors.replyTimeout;
+    errors.badCheck += o.errors.badCheck;
+    connectMicros.Add(o.connectMicros);
+    rttMicros.Add(o.rttMicros);
+    heartbeatLatenessMicros.Add(o.heartbeatLatenessMicros);
+}
+
+SecondTotals LoadStats::TakeSecond()
+{
+    SecondTotals taken;
+    const std::lock_guard lock(m_mutex);
+    std::swap(taken, m_second);
+    return taken;
+}
+
+StatsTotals LoadStats::Totals() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_totals;
+}
+
+} // namespace loadrun

@@ -1,0 +1,49 @@
+#include "apps/load/status_line.h"
+
+#include <cstdio>
+
+namespace loadcmd {
+
+namespace {
+
+std::string Ms(std::uint64_t micros)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f ms", static_cast<double>(micros) / 1000.0);
+    return text;
+}
+
+} // namespace
+
+std::string StatusLine(const loadrun::LiveStatus &s)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+        "connected %lld/%llu  out %llu/s  in %llu/s  errors %llu  rtt p50 %s  p99 %s   ",
+        static_cast<long long>(s.connected), static_cast<unsigned long long>(s.target),
+        static_cast<unsigned long long>(s.sentPerSecond),
+        static_cast<unsigned long long>(s.receivedPerSecond),
+        static_cast<unsigned long long>(s.errors), Ms(s.rttP50Micros).c_str(),
+        Ms(s.rttP99Micros).c_str());
+    return text;
+}
+
+std::string SummaryLine(const loadrun::RunResult &result)
+{
+    const loadreport::Report &r = result.report;
+    const loadreport::ErrorCounts &e = r.errors;
+    const loadreport::LogHistogram &late = result.totals.heartbeatLatenessMicros;
+    return std::to_string(r.connectedTerminals) + "/" + std::to_string(r.targetTerminals)
+        + " connected at the end, " + std::to_string(r.framesSent) + " frames sent, "
+        + std::to_string(r.framesReceived) + " received, " + std::to_string(r.reconnects)
+        + " reconnects; errors: " + std::to_string(e.refused) + " refused, "
+        + std::to_string(e.reset) + " reset, " + std::to_string(e.connectTimeout)
+        + " connect timeouts, " + std::to_string(e.replyTimeout) + " reply timeouts, "
+        + std::to_string(e.badCheck) + " bad checks; rtt p50 "
+        + Ms(r.rttMicros.ValueAtQuantile(0.5)) + " p99 " + Ms(r.rttMicros.ValueAtQuantile(0.99))
+        + " max " + Ms(r.rttMicros.Max()) + "; heartbeat lateness p50 "
+        + Ms(late.ValueAtQuantile(0.5)) + " p99 " + Ms(late.ValueAtQuantile(0.99)) + " max "
+        + Ms(late.Max());
+}
+
+} // namespace loadcmd

@@ -1,0 +1,125 @@
+// Load runs in this process against the reference server on loopback: every terminal logs in
+// before anything else, comes back and logs in again after a drop, and the report counts exactly
+// what the server counted; two shard runs merged equal one run.
+#include <gtest/gtest.h>
+
+#include "apps/load/report/report_merge.h"
+#include "apps/load/runner/load_run.h"
+#include "load_fixture.h"
+
+namespace {
+
+using loadtest::kFirstImei;
+
+TEST(LoadRun, EveryTerminalLogsInFirstAndTheReportMatchesTheServer)
+{
+    const auto server = loadtest::StartServer();
+    ASSERT_TRUE(server);
+    const loadrun::LoadPlan plan = loadtest::Plan(server->Port(), 60, 0.6);
+    const loadrun::RunResult result = loadrun::LoadRun(plan).Run();
+    const loadreport::Report &r = result.report;
+
+    ASSERT_TRUE(
+        loadtest::WaitFor(*server, [&](const auto &s) { return s.frames == r.framesSent; }));
+    const refserver::CountsSnapshot s = server->Counts().Snapshot();
+    EXPECT_EQ(s.framesBeforeLogin, 0u);
+    EXPECT_EQ(s.logins, 60u);
+    EXPECT_EQ(loadtest::LoggedIn(*server), loadtest::Range(kFirstImei, 60));
+    EXPECT_EQ(s.wrongChecks, 0u);
+    EXPECT_EQ(r.targetTerminals, 60u);
+    EXPECT_EQ(r.connectedTerminals, 60u);
+    EXPECT_GT(r.framesSent, 60u); // heartbeats after the logins
+    EXPECT_EQ(r.bytesSent, s.bytesReceived);
+    // The run ends by awaiting the replies still owed: every frame was answered.
+    EXPECT_EQ(r.framesReceived, s.replies);
+    EXPECT_EQ(r.framesReceived, r.framesSent);
+    EXPECT_EQ(r.bytesReceived, s.bytesSent);
+    EXPECT_EQ(r.errors.Total(), 0u);
+    EXPECT_EQ(r.rttMicros.TotalCount(), r.framesReceived);
+    EXPECT_EQ(r.connectMicros.TotalCount(), 60u);
+
+    std::uint64_t seriesSent = 0, seriesReceived = 0;
+    for (const loadreport::SeriesPoint &p : r.series) {
+        seriesSent += p.sent;
+        seriesReceived += p.received;
+    }
+    EXPECT_EQ(seriesSent, r.framesSent);
+    EXPECT_EQ(seriesReceived, r.framesReceived);
+}
+
+TEST(LoadRun, TerminalsDroppedByTheServerReconnectAndLogInAgain)
+{
+    refserver::ServerConfig config;
+    config.dropAfterFrames = 3; // the login and two heartbeats
+    const auto server = loadtest::StartServer(config);
+    ASSERT_TRUE(server);
+    loadrun::LoadPlan plan = loadtest::Plan(server->Port(), 20, 5);
+    plan.reconnect = true;
+    plan.heartbeatEvery = std::chrono::milliseconds(20);
+    loadrun::LoadRun run(plan);
+    // Ends once every terminal has been dropped twice and come back.
+    std::thread stopper([&] {
+        loadtest::WaitFor(*server, [](const auto &s) { return s.drops >= 40 && s.logins >= 60; });
+        run.RequestStop();
+    });
+    const loadreport::Report r = run.Run().report;
+    stopper.join();
+
+    const refserver::CountsSnapshot s = server->Counts().Snapshot();
+    EXPECT_EQ(s.framesBeforeLogin, 0u); // each new connection logged in before anything else
+    for (const auto &[imei, logins] : server->Counts().LoginsByImei())
+        EXPECT_GE(logins, 2u) << imei;
+    EXPECT_EQ(loadtest::LoggedIn(*server), loadtest::Range(kFirstImei, 20));
+    EXPECT_GE(r.reconnects, 20u);
+    EXPECT_EQ(r.reconnects + 20, s.logins); // one login per connection
+    EXPECT_EQ(r.errors.reset, 0u); // an orderly close is not an error
+}
+
+TEST(LoadRun, TwoShardsMergedEqualOneRun)
+{
+    const auto whole = loadtest::StartServer(), sharded = loadtest::StartServer();
+    ASSERT_TRUE(whole && sharded);
+    constexpr std::size_t kTerminals = 41;
+    const loadreport::Report one
+        = loadrun::LoadRun(loadtest::Plan(whole->Port(), kTerminals, 0.3)).Run().report;
+
+    std::vector<loadreport::Report> shards;
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        loadrun::LoadPlan plan = loadtest::Plan(sharded->Port(), 0, 0.3);
+        const std::size_t begin = kTerminals * i / 2, end = kTerminals * (i + 1) / 2;
+        for (std::size_t t = begin; t < end; ++t)
+            plan.terminals.push_back(
+                {kFirstImei + static_cast<std::int64_t>(t), loadtest::TestKey()});
+        plan.shard = {2, {i}, {}};
+        shards.push_back(loadrun::LoadRun(plan).Run().report);
+    }
+    const loadreport::Report merged = loadreport::MergeReports(shards);
+
+    EXPECT_EQ(loadtest::LoggedIn(*sharded), loadtest::LoggedIn(*whole));
+    EXPECT_EQ(merged.targetTerminals, one.targetTerminals);
+    EXPECT_EQ(merged.connectedTerminals, one.connectedTerminals);
+    EXPECT_EQ(merged.connectMicros.TotalCount(), one.connectMicros.TotalCount());
+    EXPECT_EQ(merged.errors, one.errors);
+    EXPECT_EQ(merged.shard.indexes, (std::vector<std::uint32_t> {0, 1}));
+    // Heartbeat counts depend on timing; against the server that saw both shards they are exact.
+    ASSERT_TRUE(
+        loadtest::WaitFor(*sharded, [&](const auto &s) { return s.frames == merged.framesSent; }));
+    EXPECT_EQ(merged.framesReceived, sharded->Counts().Snapshot().replies);
+    EXPECT_EQ(merged.bytesSent, sharded->Counts().Snapshot().bytesReceived);
+}
+
+TEST(LoadRun, RefusedConnectionsAreCountedAndTheRunStillEnds)
+{
+    std::uint16_t freePort = 0;
+    {
+        const auto server = loadtest::StartServer();
+        ASSERT_TRUE(server);
+        freePort = server->Port();
+    } // closed: nothing listens there now
+    const loadreport::Report r = loadrun::LoadRun(loadtest::Plan(freePort, 5, 0.2)).Run().report;
+    EXPECT_EQ(r.errors.refused, 5u);
+    EXPECT_EQ(r.connectedTerminals, 0u);
+    EXPECT_EQ(r.framesSent, 0u);
+}
+
+} // namespace
