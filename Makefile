@@ -1,6 +1,6 @@
 # The README's commands. Each one installs what is missing first, then configures and builds.
 SHELL := /bin/bash
-.PHONY: deps build run test test-asan test-tsan bench fuzz fuzz-short lint clean
+.PHONY: deps build run test test-asan test-tsan bench fuzz fuzz-short lint clean release install package check-package
 
 JOBS ?= $(shell nproc)
 
@@ -39,6 +39,25 @@ bench: build
 
 clean:
 	rm -rf build
+
+# Installing: the programs alone in build/release, compiled as the tests see them (-O2; GCC 12's
+# -O3 raises false -Wrestrict errors in std::string code) and stripped when installed. `make install` honours PREFIX
+# (default /usr/local) and DESTDIR; `make package` leaves build/release/brelvane_*.deb;
+# `make check-package` installs that .deb here, uses it, and purges it again.
+PREFIX ?= /usr/local
+
+release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
+
+package: release
+	cd build/release && cpack
+
+check-package:
+	bash scripts/check-package.sh
 
 # libFuzzer runs: `make fuzz` for about a minute a target, `make fuzz-short` for CI.
 FUZZ_SECONDS ?= 60

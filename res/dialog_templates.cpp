@@ -4,6 +4,7 @@
 
 #include "res/icons.h"
 #include "res/resource.h"
+#include "res/version.h"
 
 namespace res {
 namespace {
@@ -42,7 +43,7 @@ constexpr ControlTemplate kMainControls[] = {
 
 constexpr ControlTemplate kAboutControls[] = {
     {Icon, IDC_STATIC, u"", {14, 14, 21, 20}, SS_ICON, IDI_APP_ICON},
-    {Label, IDC_STATIC, u"Brelvane，版本 1.0", {42, 14, 114, 8}, SS_LEFT},
+    {Label, IDC_STATIC, u"Brelvane，版本 " BRELVANE_ABOUT_VERSION, {42, 14, 114, 8}, SS_LEFT},
     {Label, IDC_STATIC, u"GPS 定位终端协议测试工具", {42, 26, 114, 8}, SS_LEFT},
     {PushButton, IDOK, u"确定", {113, 41, 50, 14}, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
 };

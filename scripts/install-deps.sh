@@ -12,7 +12,7 @@ packages=(
     libasio-dev libcli11-dev nlohmann-json3-dev libpugixml-dev
     tshark
     g++-mingw-w64-x86-64-posix wine64
-    help2man desktop-file-utils dpkg-dev
+    help2man desktop-file-utils dpkg-dev man-db x11-utils
     python3
 )
 
