@@ -41,9 +41,10 @@ clean:
 	rm -rf build
 
 # Installing: the programs alone in build/release, compiled as the tests see them (-O2; GCC 12's
-# -O3 raises false -Wrestrict errors in std::string code) and stripped when installed. `make install` honours PREFIX
-# (default /usr/local) and DESTDIR; `make package` leaves build/release/brelvane_*.deb;
-# `make check-package` installs that .deb here, uses it, and purges it again.
+# -O3 raises false -Wrestrict errors in std::string code) and stripped when installed.
+# `make install` honours PREFIX (default /usr/local) and DESTDIR; `make package` leaves
+# build/release/brelvane_*.deb; `make check-package` installs that .deb here, uses it, and purges
+# it again.
 PREFIX ?= /usr/local
 
 release: deps
