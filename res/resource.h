@@ -1,4 +1,4 @@
-// Resource identifiers: dialogs, controls, strings, the system-menu command and the icon.
+// Resource identifiers: dialogs, controls, strings, the system-menu commands and the icon.
 #pragma once
 
 // Dialogs.
@@ -8,12 +8,14 @@ inline constexpr int IDD_MAIN_DIALOG = 102;
 // Strings.
 inline constexpr int IDS_ABOUT_MENU = 101;
 inline constexpr int IDS_SOCKET_INIT_FAILED = 103;
+inline constexpr int IDS_INSPECTOR_MENU = 104;
 
 // Icons.
 inline constexpr int IDI_APP_ICON = 128;
 
 // System-menu commands; the low four bits belong to the window system.
 inline constexpr unsigned int IDM_ABOUT = 0x0010;
+inline constexpr unsigned int IDM_INSPECTOR = 0x0020;
 
 // Controls of the main dialog.
 inline constexpr int IDC_CANCEL_BTN = 3;

@@ -15,6 +15,7 @@ struct StringEntry
 constexpr StringEntry kStrings[] = {
     {IDS_ABOUT_MENU, u"关于 Brelvane(&A)..."},
     {IDS_SOCKET_INIT_FAILED, u"Windows 套接字初始化失败。"},
+    {IDS_INSPECTOR_MENU, u"协议解析(&P)..."},
 };
 
 } // namespace

@@ -64,7 +64,16 @@ BOOL CBrelvaneDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
 
+    m_inspector = std::make_unique<inspector::Inspector>(
+        m_tap, [this] { return GetDlgItem(IDC_PSK)->GetWindowText(); }, GetWidget());
+
     if (CMenu *pSysMenu = GetSystemMenu(FALSE)) {
+        // The inspector's entry comes before the About entry, which stays last.
+        const std::u16string_view strInspectorMenu = res::LoadString(IDS_INSPECTOR_MENU);
+        if (!strInspectorMenu.empty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_INSPECTOR, strInspectorMenu);
+        }
         const std::u16string_view strAboutMenu = res::LoadString(IDS_ABOUT_MENU);
         if (!strAboutMenu.empty()) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
@@ -82,6 +91,8 @@ void CBrelvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
     if ((nID & 0xFFF0) == IDM_ABOUT) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if ((nID & 0xFFF0) == IDM_INSPECTOR && m_inspector) {
+        m_inspector->Show();
     } else {
         CDialogEx::OnSysCommand(nID, lParam);
     }
@@ -105,7 +116,7 @@ void CBrelvaneDlg::OnBnClickedConnect()
         // The lookup and the connect block the window; the wait cursor says so, and is gone
         // before a refusal is shown.
         CWaitCursor wait;
-        refusal = net::ConnectToServer(m_socket, m_strHost, m_strPort, *this, m_worker);
+        refusal = net::ConnectToServer(m_socket, m_strHost, m_strPort, *this, m_worker, &m_tap);
     }
     if (!refusal.empty())
         MessageBox(refusal);
@@ -152,7 +163,7 @@ void CBrelvaneDlg::OnBnClickedCustom()
     if (!frame.notice.empty())
         MessageBox(frame.notice);
     m_editFrame.SetWindowText(protocol::HexDump(frame.bytes));
-    net::SendFrameBytes(m_socket, frame.bytes.data(), frame.bytes.size());
+    net::SendFrameBytes(m_socket, frame.bytes.data(), frame.bytes.size(), &m_tap);
 }
 
 void CBrelvaneDlg::OnBnClickedClear()
@@ -171,7 +182,7 @@ void CBrelvaneDlg::SendFrame(const protocol::TerminalMessage &message)
     std::memcpy(keyText.data(), m_szKeyText, keyText.size());
     const std::vector<std::uint8_t> frame = protocol::BuildFrame(message, keyText);
     m_editFrame.SetWindowText(protocol::HexDump(frame));
-    net::SendFrameBytes(m_socket, frame.data(), frame.size());
+    net::SendFrameBytes(m_socket, frame.data(), frame.size(), &m_tap);
 }
 
 protocol::KeyTextResult CBrelvaneDlg::GetKeyText()

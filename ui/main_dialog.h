@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,10 +15,12 @@
 
 #include "net/connection_site.h"
 #include "net/receive_worker.h"
+#include "net/traffic_tap.h"
 #include "platform/dialog/dialog.h"
 #include "platform/sockets/socket_handle.h"
 #include "protocol/key_text.h"
 #include "protocol/terminal_messages.h"
+#include "ui/inspector/inspector.h"
 
 class CBrelvaneDlg : public platform::CDialogEx, public net::ConnectionSite
 {
@@ -64,6 +67,11 @@ protected:
     platform::CEdit m_editFrame;
     platform::CEdit m_editHost;
     std::u16string m_strHost;
+
+    // The 协议解析 window's view of the connection: every frame sent and received goes through the
+    // tap to the inspector, which records from OnInitDialog on and shows itself on demand.
+    net::TrafficTap m_tap;
+    std::unique_ptr<inspector::Inspector> m_inspector;
 
 private:
     // Last, so that it is ended before anything it reaches is destroyed.

@@ -1,0 +1,59 @@
+// The inspector as the main window holds it: it listens on the window's traffic tap from the start,
+// turns what it hears into rows and a capture on the window thread, and shows its window on
+// demand, so a session opened late still shows what came before.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+
+#include "net/traffic_tap.h"
+#include "ui/inspector/session_capture.h"
+#include "ui/inspector/traffic_inbox.h"
+#include "ui/inspector/traffic_rows.h"
+#include "ui/inspector/traffic_table_model.h"
+
+class QWidget;
+
+namespace inspector {
+
+class InspectorWindow;
+
+class Inspector
+{
+public:
+    // keyBoxText reads the key box as it is now (window thread); windowParent is the main window,
+    // whose modal loop then lets the inspector have input.
+    Inspector(
+        net::TrafficTap &tap, std::function<std::u16string()> keyBoxText, QWidget *windowParent);
+    ~Inspector(); // off the tap before anything it reports to goes
+    Inspector(const Inspector &) = delete;
+    Inspector &operator=(const Inspector &) = delete;
+
+    // Shows the window, making it the first time, and brings it to the front.
+    void Show();
+
+    // Window thread: takes in everything reported so far (the queued wake-up does it too).
+    void TakeReports();
+
+    // Writes the session as pcapng; empty, or the reason it could not.
+    QString SaveCapture(const QString &path) const;
+
+    InspectorWindow *Window() const { return m_window.get(); }
+    TrafficTableModel &Model() { return m_model; }
+    const SessionCapture &Capture() const { return m_capture; }
+
+private:
+    net::TrafficTap &m_tap;
+    std::function<std::u16string()> m_keyBoxText;
+    QWidget *m_windowParent;
+    TrafficTableModel m_model;
+    RowMaker m_rows;
+    SessionCapture m_capture;
+    std::unique_ptr<InspectorWindow> m_window;
+    TrafficInbox m_inbox; // last: gone first, once the tap no longer calls it
+};
+
+} // namespace inspector

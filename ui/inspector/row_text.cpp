@@ -1,0 +1,108 @@
+#include "ui/inspector/row_text.h"
+
+#include <QDateTime>
+
+#include "protocol/frame_decode.h"
+
+namespace inspector {
+
+namespace {
+
+// The table paints one line per row; a 64 KiB run shown whole would make every repaint crawl.
+constexpr std::size_t kShownContentBytes = 128;
+
+QString HexItems(const std::vector<std::uint8_t> &bytes, std::size_t count)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(static_cast<qsizetype>(count * 3));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += QLatin1Char(' ');
+        text += QLatin1Char(kDigits[bytes[i] >> 4]);
+        text += QLatin1Char(kDigits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+QString Hex8(std::uint32_t value)
+{
+    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString CheckText(const TrafficRow &row)
+{
+    switch (row.check) {
+    case RowCheck::Right:
+        return QStringLiteral("正确");
+    case RowCheck::Wrong:
+        return QStringLiteral("错误，应为 ") + Hex8(row.expectedCheck);
+    case RowCheck::NotVerified:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QString ColumnTitle(Column column)
+{
+    static const char16_t *const kTitles[kColumnCount]
+        = {u"时间", u"方向", u"类型", u"长度", u"参数", u"校验", u"往返", u"内容"};
+    return QString::fromUtf16(kTitles[static_cast<int>(column)]);
+}
+
+QString CellText(const TrafficRow &row, Column column)
+{
+    switch (column) {
+    case Column::Time:
+        return QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(row.at.time_since_epoch())
+                .count())
+            .toString(QStringLiteral("hh:mm:ss.zzz"));
+    case Column::Direction:
+        return row.direction == RowDirection::Sent ? QStringLiteral("发送")
+                                                   : QStringLiteral("接收");
+    case Column::Type:
+        return row.frame ? QString::fromStdString(protocol::MessageTypeName(row.msgType))
+                         : QStringLiteral("未识别");
+    case Column::Length:
+        return QString::number(row.bytes.size());
+    case Column::Param:
+        return row.frame ? Hex8(row.param) : QString();
+    case Column::Check:
+        return row.frame ? CheckText(row) : QString();
+    case Column::RoundTrip:
+        return row.roundTrip ? QString::number(row.roundTrip->count() / 1000.0, 'f', 1) : QString();
+    case Column::Content:
+        return HexItems(row.bytes, row.bytes.size());
+    case Column::Count:
+        break;
+    }
+    return {};
+}
+
+QString ShownContent(const TrafficRow &row)
+{
+    if (row.bytes.size() <= kShownContentBytes)
+        return HexItems(row.bytes, row.bytes.size());
+    return HexItems(row.bytes, kShownContentBytes) + QStringLiteral(" …");
+}
+
+QString TabSeparated(const QList<const TrafficRow *> &rows)
+{
+    QStringList lines;
+    QStringList fields;
+    for (int c = 0; c < kColumnCount; ++c)
+        fields << ColumnTitle(static_cast<Column>(c));
+    lines << fields.join(QLatin1Char('\t'));
+    for (const TrafficRow *row : rows) {
+        fields.clear();
+        for (int c = 0; c < kColumnCount; ++c)
+            fields << CellText(*row, static_cast<Column>(c));
+        lines << fields.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace inspector

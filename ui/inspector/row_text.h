@@ -1,0 +1,39 @@
+// How a row reads: the text of each column, as the table shows it and as a copy carries it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "ui/inspector/traffic_rows.h"
+
+namespace inspector {
+
+enum class Column
+{
+    Time,
+    Direction,
+    Type,
+    Length,
+    Param,
+    Check,
+    RoundTrip,
+    Content,
+    Count
+};
+
+inline constexpr int kColumnCount = static_cast<int>(Column::Count);
+
+// The heading of a column: 时间, 方向, 类型, 长度, 参数, 校验, 往返, 内容.
+QString ColumnTitle(Column column);
+
+// A column of a row in full: the time as hh:mm:ss.mmm local time, the bytes as hex items on one
+// line, a wrong check as 错误 with the value it should have had.
+QString CellText(const TrafficRow &row, Column column);
+
+// The content column as the table shows it: long runs cut after their first bytes.
+QString ShownContent(const TrafficRow &row);
+
+// The rows as tab-separated text: the column titles, then one line per row.
+QString TabSeparated(const QList<const TrafficRow *> &rows);
+
+} // namespace inspector
