@@ -12,9 +12,9 @@ KeyTextChoice KeyTextFromUtf8(const std::string &key, const std::string &sourceN
     KeyTextChoice choice;
     const protocol::KeyTextResult derived = protocol::DeriveKeyText(Utf8ToUtf16(key));
     if (!derived.refusal.empty()) {
-        // The refusal is the window's text; it is in UTF-16 and tells the limit, not the key.
-        choice.error = sourceName + ": the key is longer than "
-            + std::to_string(protocol::kMaxPresharedKeyBytes) + " bytes";
+        // The window's own text (too long, or a character the encoding cannot hold): it tells
+        // the rule, not the key.
+        choice.error = sourceName + ": " + Utf16ToUtf8(derived.refusal);
         return choice;
     }
     choice.keyText = derived.keyText;

@@ -46,7 +46,7 @@ TEST(KeysFile, RefusesABadLineNamingFileAndLine)
         {"-5,a\n", "k.csv:1: expected"},
         {",a\n", "k.csv:1: expected"},
         {"1,a\n1,b\n", "k.csv:2: IMEI 1 is listed twice"},
-        {tooLong.c_str(), "k.csv:2: the key is longer than 99 bytes"},
+        {tooLong.c_str(), "k.csv:2: 预共享密钥过长，最多99字节"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.content);

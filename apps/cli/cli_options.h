@@ -1,0 +1,58 @@
+// The command line of brelvane-cli as the user typed it, before any of it is checked against the
+// protocol's rules (run_plan.h does that).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitNoReply = 1; // --expect-replies and a reply missing, late or wrong
+inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitUnreachable = 3;
+
+struct CliOptions
+{
+    bool decode = false;
+    bool json = false;
+
+    // The key's sources, most binding first: --key, --key-file, the BRELVANE_KEY variable.
+    std::optional<std::string> key;
+    std::optional<std::string> keyFile;
+
+    std::string host;
+    std::optional<int> port;
+    std::optional<std::string> imei;
+    std::optional<double> heartbeat;
+    std::optional<double> positionEvery;
+    std::optional<std::string> lonlat;
+    std::optional<std::string> routeFile;
+    bool followTime = false;
+    double speed = 1;
+    bool loop = false;
+    std::vector<std::string> send;
+    std::optional<double> duration;
+    std::optional<std::uint64_t> count;
+    bool reconnect = false;
+    double reconnectDelay = 0.5;
+    double reconnectMax = 30;
+    double replyTimeout = 5;
+    double connectTimeout = 10;
+    bool expectReplies = false;
+
+    std::vector<std::string> hex; // decode's operands
+};
+
+struct ParseOutcome
+{
+    CliOptions options;
+    std::optional<int> exitNow; // help was printed (0) or the command line was refused (2)
+};
+
+// Parses argv; help and errors are printed here (errors to stderr, never with the key's value).
+ParseOutcome ParseCommandLine(int argc, char **argv);
+
+} // namespace cli

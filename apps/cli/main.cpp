@@ -1,0 +1,32 @@
+// brelvane-cli: a scripted terminal for servers' test suites, and a decoder for hex dumps.
+#include <clocale>
+#include <iostream>
+
+#include "apps/cli/cli_options.h"
+#include "apps/cli/decode_command.h"
+#include "apps/cli/run_command.h"
+#include "apps/cli/run_plan.h"
+
+int main(int argc, char **argv)
+{
+    // Keys and IMEIs go through the locale's multibyte form, as in the window; numbers are read
+    // the same whatever the locale.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+
+    const auto parsed = cli::ParseCommandLine(argc, argv);
+    if (parsed.exitNow)
+        return *parsed.exitNow;
+    const cli::CliOptions &options = parsed.options;
+    if (options.decode)
+        return cli::RunDecode(options, std::cin, std::cout, std::cerr);
+
+    auto plan = cli::MakeRunPlan(options);
+    if (!plan.plan) {
+        std::cerr << "brelvane-cli: " << plan.error << "\n";
+        return cli::kExitBadInput;
+    }
+    for (const auto &note : plan.plan->notes)
+        std::cerr << "brelvane-cli: " << note << "\n";
+    return cli::RunTerminal(options, std::move(*plan.plan), std::cout);
+}

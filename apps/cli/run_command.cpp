@@ -1,0 +1,61 @@
+// The event loop of one run: the terminal, the duration timer and the signals that end it.
+#include "apps/cli/run_command.h"
+
+#include <asio/signal_set.hpp>
+#include <asio/steady_timer.hpp>
+#include <csignal>
+
+#include "session/terminal.h"
+
+namespace cli {
+
+int RunVerdict(const RunTally &tally, bool expectReplies)
+{
+    if (tally.connections == 0)
+        return kExitUnreachable;
+    if (expectReplies
+        && (tally.replyTimeouts != 0 || tally.wrongChecks != 0 || tally.droppedUnanswered != 0))
+        return kExitNoReply;
+    return kExitOk;
+}
+
+int RunTerminal(const CliOptions &options, RunPlan plan, std::ostream &out)
+{
+    asio::io_context io;
+    RunOutput output(out, options.json);
+    const auto terminal = session::Terminal::Create(io, std::move(plan.terminal), output);
+
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](std::error_code code, int) {
+        if (code)
+            return;
+        // The frame being written is finished first: the server never sees half a frame.
+        output.MarkInterrupted();
+        terminal->Stop(session::Terminal::StopMode::Now);
+    });
+    asio::steady_timer duration(io);
+    if (options.duration) {
+        duration.expires_after(session::Seconds(*options.duration));
+        duration.async_wait([&](std::error_code code) {
+            if (!code)
+                terminal->Stop(session::Terminal::StopMode::AfterReplies);
+        });
+    }
+    // A route played to its end is a run done, unless a duration or count says otherwise.
+    output.onPositionsDone = [&] {
+        if (!options.duration && !options.count)
+            terminal->Stop(session::Terminal::StopMode::AfterReplies);
+    };
+    output.onStopped = [&] {
+        signals.cancel();
+        duration.cancel();
+    };
+
+    terminal->Start();
+    io.run();
+    const int verdict = RunVerdict(output.Tally(), options.expectReplies);
+    output.PrintSummary(verdict);
+    return verdict;
+}
+
+} // namespace cli

@@ -1,0 +1,205 @@
+// Event lines: time, direction, type name, length, check verdict, round trip, as in
+// "12:00:01.123  ←  0x81  24 B  校验正确  1.2 ms"; with --json one object per line.
+#include "apps/cli/run_output.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "apps/cli/event_format.h"
+#include "apps/keys/utf8_text.h"
+
+namespace cli {
+
+namespace {
+
+const char *ErrorKindName(session::ErrorKind kind)
+{
+    switch (kind) {
+    case session::ErrorKind::Resolve:
+        return "resolve";
+    case session::ErrorKind::Refused:
+        return "refused";
+    case session::ErrorKind::ConnectTimeout:
+        return "connect_timeout";
+    case session::ErrorKind::Connect:
+        return "connect";
+    case session::ErrorKind::Login:
+        return "login";
+    case session::ErrorKind::Position:
+        return "position";
+    }
+    return "error";
+}
+
+std::string Fixed(double value, int decimals)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+double SecondsOf(session::Duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+std::string Line(const std::string &mark, const std::string &rest)
+{
+    return mark + "  " + rest;
+}
+
+} // namespace
+
+void RunOutput::Emit(const char *event, std::string human, nlohmann::ordered_json fields)
+{
+    const auto now = std::chrono::system_clock::now();
+    if (m_json) {
+        nlohmann::ordered_json line {{"time", IsoTimeText(now)}, {"event", event}};
+        line.update(fields);
+        m_out << line.dump() << '\n';
+    } else {
+        m_out << ClockText(now) << "  " << human << '\n';
+    }
+    m_out.flush();
+}
+
+void RunOutput::OnConnected(session::Terminal &, const session::ConnectedEvent &event)
+{
+    ++m_tally.connections;
+    const std::string peer
+        = event.peer.address().to_string() + ":" + std::to_string(event.peer.port());
+    const double ms = Milliseconds(event.connectTime);
+    Emit("connected", Line("+", "connected to " + peer + " in " + Fixed(ms, 1) + " ms"),
+        {{"peer", peer}, {"connect_ms", ms}, {"connection", event.connection}});
+}
+
+void RunOutput::OnSent(session::Terminal &, const session::SentEvent &event)
+{
+    ++m_tally.sent;
+    const std::string name = protocol::MessageTypeName(event.msgType);
+    nlohmann::ordered_json fields;
+    if (const auto frame = protocol::DecodeFrame(event.bytes.data(), event.bytes.size(), nullptr))
+        fields = FrameJson(*frame, event.bytes);
+    else
+        fields = {{"type", name}, {"msg_type", event.msgType}, {"length", event.bytes.size()},
+            {"param", event.param}, {"hex", HexCompact(event.bytes)}};
+    Emit("sent",
+        Line("→",
+            name + "  " + std::to_string(event.bytes.size()) + " B  " + HexPreview(event.bytes)),
+        std::move(fields));
+}
+
+void RunOutput::OnReceived(session::Terminal &, const session::ReceivedEvent &event)
+{
+    ++m_tally.received;
+    if (!event.frame.checkOk)
+        ++m_tally.wrongChecks;
+    auto fields = FrameJson(event.frame, event.bytes);
+    std::string rttText;
+    if (event.rtt) {
+        const auto rtt = *event.rtt;
+        m_tally.rttMin = m_tally.rttCount == 0 ? rtt : std::min(m_tally.rttMin, rtt);
+        m_tally.rttMax = std::max(m_tally.rttMax, rtt);
+        m_tally.rttSum += rtt;
+        ++m_tally.rttCount;
+        fields["rtt_ms"] = Milliseconds(rtt);
+        rttText = "  " + Fixed(Milliseconds(rtt), 1) + " ms";
+    } else {
+        fields["rtt_ms"] = nullptr;
+    }
+    Emit("received",
+        Line("←",
+            protocol::MessageTypeName(event.frame.header.msgType) + "  "
+                + std::to_string(event.bytes.size()) + " B  "
+                + (event.frame.checkOk ? "校验正确" : "校验错误") + rttText),
+        std::move(fields));
+}
+
+void RunOutput::OnUnrecognised(session::Terminal &, std::span<const std::uint8_t> bytes)
+{
+    ++m_tally.unrecognised;
+    Emit("unrecognised",
+        Line("?", "unrecognised  " + std::to_string(bytes.size()) + " B  " + HexPreview(bytes, 16)),
+        {{"length", bytes.size()}, {"hex", HexCompact(bytes)}});
+}
+
+void RunOutput::OnReplyTimeout(session::Terminal &, const session::ReplyTimeoutEvent &event)
+{
+    ++m_tally.replyTimeouts;
+    const std::string name = protocol::MessageTypeName(event.msgType);
+    const double waited = Milliseconds(event.waited);
+    Emit("reply_timeout", Line("!", "no reply to " + name + " within " + Fixed(waited, 1) + " ms"),
+        {{"type", name}, {"msg_type", event.msgType}, {"param", event.param},
+            {"waited_ms", waited}});
+}
+
+void RunOutput::OnDisconnected(session::Terminal &, const session::DisconnectedEvent &event)
+{
+    if (!event.byUs)
+        m_tally.droppedUnanswered += event.unanswered;
+    const std::string reason = event.byUs ? "closed by us" : event.reason.message();
+    std::string human = "disconnected: " + reason;
+    if (event.unanswered != 0)
+        human += ", " + std::to_string(event.unanswered) + " frame(s) unanswered";
+    nlohmann::ordered_json fields {{"reason", reason}, {"by_us", event.byUs},
+        {"unanswered", event.unanswered}, {"reconnect_in_s", nullptr}};
+    if (event.reconnectIn) {
+        human += ", reconnecting in " + Fixed(SecondsOf(*event.reconnectIn), 2) + " s";
+        fields["reconnect_in_s"] = SecondsOf(*event.reconnectIn);
+    }
+    Emit("disconnected", Line("-", human), std::move(fields));
+}
+
+void RunOutput::OnError(session::Terminal &, const session::ErrorEvent &event)
+{
+    ++m_tally.errors;
+    const std::string message
+        = event.refusal.empty() ? event.code.message() : appkeys::Utf16ToUtf8(event.refusal);
+    std::string human = std::string("error (") + ErrorKindName(event.kind) + "): " + message;
+    nlohmann::ordered_json fields {
+        {"kind", ErrorKindName(event.kind)}, {"message", message}, {"retry_in_s", nullptr}};
+    if (event.retryIn) {
+        human += ", retrying in " + Fixed(SecondsOf(*event.retryIn), 2) + " s";
+        fields["retry_in_s"] = SecondsOf(*event.retryIn);
+    }
+    Emit("error", Line("!", human), std::move(fields));
+}
+
+void RunOutput::OnPositionsDone(session::Terminal &)
+{
+    if (onPositionsDone)
+        onPositionsDone();
+}
+
+void RunOutput::OnStopped(session::Terminal &)
+{
+    if (onStopped)
+        onStopped();
+}
+
+void RunOutput::PrintSummary(int exitCode)
+{
+    const RunTally &t = m_tally;
+    const double avg = t.rttCount ? Milliseconds(t.rttSum) / static_cast<double>(t.rttCount) : 0;
+    std::string human = "summary: " + std::to_string(t.sent) + " sent, "
+        + std::to_string(t.received) + " received (" + std::to_string(t.wrongChecks)
+        + " wrong check), " + std::to_string(t.replyTimeouts) + " reply timeout(s), "
+        + std::to_string(t.connections) + " connection(s)";
+    if (t.rttCount != 0)
+        human += ", RTT min/avg/max " + Fixed(Milliseconds(t.rttMin), 1) + "/" + Fixed(avg, 1) + "/"
+            + Fixed(Milliseconds(t.rttMax), 1) + " ms";
+    if (t.interrupted)
+        human += ", interrupted";
+    human += ", exit " + std::to_string(exitCode);
+    nlohmann::ordered_json rtt = nullptr;
+    if (t.rttCount != 0)
+        rtt = {{"min", Milliseconds(t.rttMin)}, {"avg", avg}, {"max", Milliseconds(t.rttMax)}};
+    Emit("summary", human,
+        {{"connections", t.connections}, {"sent", t.sent}, {"received", t.received},
+            {"wrong_checks", t.wrongChecks}, {"reply_timeouts", t.replyTimeouts},
+            {"unanswered_at_drop", t.droppedUnanswered}, {"unrecognised", t.unrecognised},
+            {"errors", t.errors}, {"rtt_ms", rtt}, {"interrupted", t.interrupted},
+            {"exit_code", exitCode}});
+}
+
+} // namespace cli

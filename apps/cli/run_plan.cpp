@@ -1,0 +1,81 @@
+// From typed options to a terminal's options, with the same refusals as the window.
+#include "apps/cli/run_plan.h"
+
+#include <cstdlib>
+
+#include "apps/keys/utf8_text.h"
+#include "platform/runtime/runtime_numbers.h"
+#include "protocol/hand_built_frame.h"
+#include "protocol/terminal_messages.h"
+#include "session/route_positions.h"
+
+namespace cli {
+
+appkeys::KeyTextChoice ChooseKey(const CliOptions &options)
+{
+    return appkeys::ChooseKeyText(
+        {options.key, options.keyFile, std::getenv(appkeys::kKeyEnvironmentVariable)});
+}
+
+PlanResult MakeRunPlan(const CliOptions &o)
+{
+    PlanResult result;
+    RunPlan plan;
+    auto &t = plan.terminal;
+
+    const auto key = ChooseKey(o);
+    if (!key.error.empty())
+        return {std::nullopt, key.error};
+    if (!key.keyText)
+        return {std::nullopt, "a key is needed: --key, --key-file or the BRELVANE_KEY variable"};
+    t.keyText = *key.keyText;
+
+    t.imeiText = appkeys::Utf8ToUtf16(*o.imei);
+    if (const auto login = protocol::MakeLogin(t.imeiText); !login.refusal.empty())
+        return {std::nullopt, "--imei: " + appkeys::Utf16ToUtf8(login.refusal)};
+    t.host = o.host;
+    t.port = static_cast<std::uint16_t>(*o.port);
+
+    if (o.lonlat) {
+        const auto text = appkeys::Utf8ToUtf16(*o.lonlat);
+        if (const auto position = protocol::MakePosition(text); !position.refusal.empty())
+            return {std::nullopt, "--lonlat: " + appkeys::Utf16ToUtf8(position.refusal)};
+        double longitude = 0, latitude = 0;
+        platform::ScanTwoDoubles(text, longitude, latitude);
+        t.positions = std::make_unique<session::FixedPosition>(longitude, latitude);
+    }
+    if (o.routeFile) {
+        auto read = route::ReadRouteFile(*o.routeFile);
+        if (!read.error.empty())
+            return {std::nullopt, "--route: " + read.error};
+        plan.notes = read.route.warnings;
+        plan.route = std::make_unique<route::Route>(std::move(read.route));
+        t.positions = std::make_unique<session::RoutePositions>(
+            *plan.route, route::PlaybackOptions {o.followTime, o.speed, o.loop, 0});
+    }
+
+    const protocol::KeyTextResult keyResult {t.keyText, {}};
+    for (const auto &hex : o.send) {
+        auto frame
+            = protocol::CheckHandBuiltFrame(appkeys::Utf8ToUtf16(hex), [&] { return keyResult; });
+        if (!frame.refusal.empty())
+            return {std::nullopt, "--send: " + appkeys::Utf16ToUtf8(frame.refusal)};
+        if (!frame.notice.empty())
+            plan.notes.push_back("--send: " + appkeys::Utf16ToUtf8(frame.notice));
+        t.handBuilt.push_back(std::move(frame.bytes));
+    }
+
+    if (o.heartbeat)
+        t.heartbeatEvery = session::Seconds(*o.heartbeat);
+    if (o.positionEvery)
+        t.positionEvery = session::Seconds(*o.positionEvery);
+    t.frameLimit = o.count ? static_cast<std::size_t>(*o.count) : 0;
+    t.replyTimeout = session::Seconds(o.replyTimeout);
+    t.connectTimeout = session::Seconds(o.connectTimeout);
+    t.reconnect
+        = {o.reconnect, session::Seconds(o.reconnectDelay), session::Seconds(o.reconnectMax), 0.2};
+    result.plan = std::move(plan);
+    return result;
+}
+
+} // namespace cli

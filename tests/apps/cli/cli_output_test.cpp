@@ -1,0 +1,168 @@
+// What brelvane-cli prints: human lines with type, length, verdict and round trip; JSON Lines
+// whose every line parses and carries the listed keys; a route played in order; decode.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "tests/apps/cli/cli_fixture.h"
+
+namespace clitest {
+namespace {
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(CliOutput, HumanLinesShowTypeLengthVerdictAndRoundTrip)
+{
+    testsupport::LoopbackServer server;
+    CliProcess cli(RunArgs(server.Port(), {"--heartbeat", "0.02", "--count", "2"}));
+    auto peer = server.Accept();
+    ASSERT_TRUE(peer);
+    AnswerUntilClosed(*peer);
+    ASSERT_EQ(cli.Wait(), 0);
+    const std::string out = cli.Out();
+    const std::regex sentLogin(R"(\d\d:\d\d:\d\d\.\d{3}  →  登录  44 B  F9 9F 01 00 …)");
+    const std::regex answer(R"(\d\d:\d\d:\d\d\.\d{3}  ←  0x81  24 B  校验正确  \d+\.\d ms)");
+    const std::regex heartbeat(R"(→  心跳  28 B  F9 9F 03 00 …)");
+    EXPECT_TRUE(std::regex_search(out, sentLogin)) << out;
+    EXPECT_TRUE(std::regex_search(out, answer)) << out;
+    EXPECT_TRUE(std::regex_search(out, heartbeat)) << out;
+}
+
+TEST(CliOutput, EveryJsonLineParsesWithTheListedKeys)
+{
+    testsupport::LoopbackServer server;
+    const TemporaryText route("route.csv", "116.1,39.1\n116.2,39.2\n116.3,39.3\n");
+    CliProcess cli(RunArgs(server.Port(),
+        {"--json", "--position-every", "0.01", "--route", route.Path(), "--count", "4",
+            "--reply-timeout", "0.1", "--send", "F99F4200000000000000000000000000AABBCCDD"}));
+    auto peer = server.Accept();
+    ASSERT_TRUE(peer);
+    // Login answered, the hand-built frame answered with a wrong check, some noise, then silence.
+    ASSERT_TRUE(WaitForFrames(*peer, 4));
+    const auto frames = FramesOf(peer->Received());
+    ASSERT_TRUE(peer->Send(ReplyTo(frames[0])));
+    ASSERT_TRUE(peer->Send(ReplyTo(frames[1], protocol::DeriveKeyText(u"other").keyText)));
+    ASSERT_TRUE(peer->Send(std::vector<std::uint8_t> {'n', 'o', 'i', 's', 'e'}));
+    ASSERT_TRUE(peer->WaitForClientClose());
+    EXPECT_EQ(cli.Wait(), 0) << cli.Err();
+
+    // The route's points, in order, after the login and the hand-built frame.
+    ASSERT_EQ(frames.size(), 4u);
+    ASSERT_TRUE(frames[2].position && frames[3].position);
+    EXPECT_EQ(frames[2].position->longitudeE6, 116100000);
+    EXPECT_EQ(frames[3].position->longitudeE6, 116200000);
+
+    const std::regex isoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+    const std::regex hex("[0-9A-F]+");
+    const std::set<std::string> known {"connected", "sent", "received", "unrecognised",
+        "reply_timeout", "disconnected", "error", "summary"};
+    std::set<std::string> seen;
+    const auto lines = Lines(cli.Out());
+    ASSERT_FALSE(lines.empty());
+    for (const auto &line : lines) {
+        SCOPED_TRACE(line);
+        const auto json = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(json.is_discarded());
+        ASSERT_TRUE(json.contains("time") && json.contains("event"));
+        EXPECT_TRUE(std::regex_match(json["time"].get<std::string>(), isoTime));
+        const auto event = json["event"].get<std::string>();
+        EXPECT_TRUE(known.count(event));
+        seen.insert(event);
+        if (event == "sent" || event == "received") {
+            EXPECT_TRUE(json["type"].is_string());
+            EXPECT_TRUE(json["param"].is_number_unsigned());
+            const auto text = json["hex"].get<std::string>();
+            EXPECT_TRUE(std::regex_match(text, hex));
+            EXPECT_EQ(json["length"].get<std::size_t>() * 2, text.size());
+        }
+        if (event == "received") {
+            EXPECT_TRUE(json["check_ok"].is_boolean());
+            EXPECT_TRUE(json["rtt_ms"].is_number() || json["rtt_ms"].is_null());
+        }
+    }
+    for (const char *event : {"connected", "sent", "received", "unrecognised", "reply_timeout",
+             "disconnected", "summary"})
+        EXPECT_TRUE(seen.count(event)) << event;
+    const auto summary = nlohmann::json::parse(lines.back());
+    EXPECT_EQ(summary["event"], "summary");
+    EXPECT_EQ(summary["sent"], 4);
+    EXPECT_EQ(summary["received"], 2);
+    EXPECT_EQ(summary["wrong_checks"], 1);
+    EXPECT_EQ(summary["reply_timeouts"], 2);
+    // The hand-built frame's check was corrected, and the operator told so.
+    EXPECT_TRUE(Contains(cli.Err(), "错误校验出错，已自动将错误校验值AABBCCDD更改位"));
+}
+
+TEST(CliOutput, ReconnectsAndLogsInAgain)
+{
+    testsupport::LoopbackServer server;
+    CliProcess cli(RunArgs(server.Port(),
+        {"--heartbeat", "0.02", "--reconnect", "--reconnect-delay", "0.02", "--reconnect-max",
+            "0.05"}));
+    for (int i = 0; i < 2; ++i) {
+        auto peer = server.Accept();
+        ASSERT_TRUE(peer);
+        ASSERT_TRUE(WaitForFrames(*peer, 2));
+        EXPECT_EQ(FramesOf(peer->Received())[0].header.msgType, protocol::MSG_LOGIN);
+        peer->Reset();
+    }
+    auto last = server.Accept();
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(WaitForFrames(*last, 1));
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 0);
+    EXPECT_TRUE(Contains(cli.Out(), "reconnecting in")) << cli.Out();
+    EXPECT_TRUE(Contains(cli.Out(), "3 connection(s)")) << cli.Out();
+}
+
+TEST(CliOutput, DecodeReadsOperandsOrStdin)
+{
+    const std::string reply = "F99F8100040000000000000004030201200A5184A3C74049";
+    const std::string heartbeat = "F99F030008000000000000000000000040040000000000001ADB7D6A";
+    const auto fromOperands = RunCli({"decode", reply, heartbeat, "0102"});
+    const auto fromStdin = RunCli({"decode"}, {},
+        "f9 9f 81 00 04 00 00 00 00 00 00 00 04 03 02 01\n"
+        "20 0A 51 84 A3 C7 40 49 "
+            + heartbeat + " 01 02\n");
+    ASSERT_EQ(fromOperands.exitCode, 0) << fromOperands.err;
+    EXPECT_EQ(fromOperands.out, fromStdin.out);
+    const auto lines = Lines(fromOperands.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("0x81  24 B  未校验  F9 9F 81 00", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("心跳  28 B  未校验  状态 0x0440  F9 9F 03 00", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "?  unrecognised  2 B  01 02");
+
+    const auto checked = RunCli({"decode", "--json", heartbeat}, {"BRELVANE_KEY=secret"});
+    ASSERT_EQ(checked.exitCode, 0);
+    const auto json = nlohmann::json::parse(checked.out);
+    EXPECT_EQ(json["event"], "frame");
+    EXPECT_EQ(json["type"], "心跳");
+    EXPECT_EQ(json["check_ok"], true);
+    EXPECT_EQ(json["hex"], heartbeat);
+
+    const auto wrongKey = RunCli({"decode", "--key", "other", heartbeat});
+    EXPECT_TRUE(Contains(wrongKey.out, "校验错误")) << wrongKey.out;
+
+    for (const char *bad : {"F99G", "F99"}) {
+        const auto run = RunCli({"decode", bad});
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_TRUE(Contains(run.err, "decode: ")) << run.err;
+    }
+}
+
+} // namespace
+} // namespace clitest

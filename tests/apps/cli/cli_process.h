@@ -1,0 +1,50 @@
+// brelvane-cli run as a child process: arguments without a shell, stdin from a string, stdout
+// and stderr kept in files read back at the end, an environment without the user's BRELVANE_KEY.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace clitest {
+
+class CliProcess
+{
+public:
+    // Starts the program; extraEnvironment entries are "NAME=value".
+    CliProcess(const std::vector<std::string> &arguments,
+        const std::vector<std::string> &extraEnvironment = {}, const std::string &input = {});
+    CliProcess(const CliProcess &) = delete;
+    CliProcess &operator=(const CliProcess &) = delete;
+    ~CliProcess();
+
+    void Signal(int signal);
+    // The exit status, or none when the process did not end within timeout (it is then killed).
+    std::optional<int> Wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+    // Waits until stdout holds this text; false on timeout.
+    bool WaitForOutput(const std::string &text,
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+
+    std::string Out() const;
+    std::string Err() const;
+
+private:
+    std::filesystem::path m_folder;
+    pid_t m_pid = -1;
+    std::optional<int> m_exit;
+};
+
+// Runs to the end: exit status (-1 on timeout), stdout and stderr.
+struct CliResult
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+CliResult RunCli(const std::vector<std::string> &arguments,
+    const std::vector<std::string> &extraEnvironment = {}, const std::string &input = {});
+
+} // namespace clitest
