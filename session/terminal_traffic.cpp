@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "protocol/frame.h"
+#include "protocol/little_endian.h"
 #include "protocol/terminal_messages.h"
 #include "session/terminal.h"
 
@@ -57,14 +58,9 @@ void Terminal::QueueFrame(std::span<const std::uint8_t> frame, std::uint16_t msg
 void Terminal::QueueHandBuilt(const std::vector<std::uint8_t> &frame)
 {
     // A hand-built frame's length field may disagree with its size, which the decoder refuses;
-    // its type and parameter still label its events.
-    const auto decoded = protocol::DecodeFrame(frame.data(), frame.size(), nullptr);
-    const std::uint16_t msgType
-        = decoded ? decoded->header.msgType : static_cast<std::uint16_t>(frame[2] | frame[3] << 8);
-    const std::uint32_t param = decoded
-        ? decoded->header.param
-        : static_cast<std::uint32_t>(frame[12] | frame[13] << 8 | frame[14] << 16
-            | static_cast<std::uint32_t>(frame[15]) << 24);
+    // its header's type and parameter still label its events (it has at least 20 bytes).
+    const auto msgType = protocol::LoadLittleEndian<std::uint16_t>(frame.data() + 2);
+    const auto param = protocol::LoadLittleEndian<std::uint32_t>(frame.data() + 12);
     QueueFrame(frame, msgType, param, FrameOrigin::HandBuilt);
 }
 
@@ -216,8 +212,7 @@ void Terminal::SendNextPosition()
         if (generation != m_generation)
             return;
     } else {
-        const auto frame = protocol::BuildFrame(position.msgType, position.param,
-            position.body.data(), position.body.size(), m_options.keyText);
+        const auto frame = protocol::BuildFrame(position, m_options.keyText);
         QueueFrame(frame, position.msgType, position.param, FrameOrigin::Position);
     }
     if (!CanSend())

@@ -55,12 +55,11 @@ std::string IsoTimeText(WallTime time)
 
 std::string HexCompact(std::span<const std::uint8_t> bytes)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size() * 2);
     for (const std::uint8_t byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0xF];
+        text += protocol::UpperHexDigit(byte >> 4);
+        text += protocol::UpperHexDigit(byte);
     }
     return text;
 }

@@ -20,9 +20,7 @@ TEST_F(TerminalConnection, LogsInFirstWithTheWindowsLoginFrame)
     auto peer = server.Accept();
     ASSERT_TRUE(peer);
     ASSERT_TRUE(WaitForFrames(*peer, 3));
-    const auto login = protocol::MakeLogin(u"860000000000001");
-    const auto expected = protocol::BuildFrame(
-        login.msgType, login.param, login.body.data(), login.body.size(), TestKey());
+    const auto expected = protocol::BuildFrame(protocol::MakeLogin(u"860000000000001"), TestKey());
     ASSERT_GE(peer->Received().size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), peer->Received().begin()));
     for (const auto &frame : FramesOf(peer->Received()))

@@ -77,9 +77,8 @@ TEST_F(TerminalSchedule, FixedPointMatchesTheWindowsPositionFrame)
     ASSERT_TRUE(peer);
     ASSERT_TRUE(peer->WaitForClientClose());
 
-    const auto position = protocol::MakePosition(u"116.397128,39.916527", &FixedTime);
     const auto expected = protocol::BuildFrame(
-        position.msgType, position.param, position.body.data(), position.body.size(), TestKey());
+        protocol::MakePosition(u"116.397128,39.916527", &FixedTime), TestKey());
     const auto &received = peer->Received();
     ASSERT_EQ(received.size(), 44u * 3);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), received.begin() + 44));
