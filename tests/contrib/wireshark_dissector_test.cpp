@@ -10,6 +10,7 @@
 #include "protocol/terminal_messages.h"
 #include "tests/platform/runtime/utf8_thread_locale.h"
 #include "tests/support/tshark_runner.h"
+#include "tshark_fields.h"
 
 namespace {
 
@@ -89,58 +90,6 @@ capture::TcpConversation CraftedSession(const protocol::KeyText &key, std::uint1
     return c;
 }
 
-// The fields protocol/ gives for the session, each direction read as it arrived.
-FieldValues ExpectedFields(const capture::TcpConversation &c, const protocol::KeyText *key)
-{
-    FieldValues fields;
-    protocol::FrameReader fromClient, fromServer;
-    for (const capture::TcpSegment &s : c.segments) {
-        std::vector<protocol::StreamItem> items;
-        (s.direction == Direction::ClientToServer ? fromClient : fromServer)
-            .Feed(s.bytes.data(), s.bytes.size(), items);
-        for (const protocol::StreamItem &item : items)
-            dissectortest::AppendExpected(item, key, fields);
-    }
-    EXPECT_EQ(fromClient.Pending() + fromServer.Pending(), 0u)
-        << "the session ends on a whole frame";
-    return fields;
-}
-
-FieldValues TsharkFields(const std::string &capturePath, const std::vector<std::string> &options,
-    const std::vector<std::string> &environment)
-{
-    std::vector<std::string> args {"-X", std::string("lua_script:") + BRELVANE_DISSECTOR, "-r",
-        capturePath, "-T", "fields", "-E", "occurrence=a", "-E", "aggregator=;"};
-    args.insert(args.end(), options.begin(), options.end());
-    for (const auto &field : dissectortest::Fields()) {
-        args.push_back("-e");
-        args.push_back(field.first);
-    }
-    const testsupport::TsharkRun run = testsupport::RunTshark(args, environment);
-    EXPECT_EQ(run.exitCode, 0) << run.err
-                               << "\n(as root, tshark runs Lua scripts only when its init.lua sets "
-                                  "run_user_scripts_when_superuser = true)";
-    FieldValues fields;
-    for (const auto &row : testsupport::FieldRows(run.out)) {
-        if (row.size() != dissectortest::Fields().size())
-            continue;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const auto &[name, kind] = dissectortest::Fields()[i];
-            std::size_t from = 0;
-            while (from < row[i].size()) {
-                const std::size_t end = std::min(row[i].find(';', from), row[i].size());
-                const std::string value = row[i].substr(from, end - from);
-                from = end + 1;
-                if (kind == dissectortest::FieldKind::Text && !value.starts_with("Wrong check")
-                    && value != "Bytes that are not a frame")
-                    continue; // TCP's own notes
-                fields[name].push_back(dissectortest::Normalised(kind, value));
-            }
-        }
-    }
-    return fields;
-}
-
 struct KeyCase
 {
     const char *name;
@@ -180,16 +129,12 @@ TEST_P(WiresharkDissector, ShowsTheFieldsProtocolDecodes)
         options.push_back("-o");
         options.push_back("brelvane.tcp_port:" + std::to_string(c.port));
     }
-    const FieldValues expected = ExpectedFields(session, c.verified ? &key : nullptr);
-    const FieldValues shown = TsharkFields(file.Path(), options, c.environment);
+    const FieldValues expected
+        = dissectortest::ExpectedFields(session, c.verified ? &key : nullptr);
+    const FieldValues shown
+        = dissectortest::TsharkFields(BRELVANE_DISSECTOR, file.Path(), options, c.environment);
     ASSERT_FALSE(expected.at("brelvane.type").empty());
-    for (const auto &[name, kind] : dissectortest::Fields()) {
-        SCOPED_TRACE(name);
-        const auto e = expected.find(name);
-        const auto s = shown.find(name);
-        EXPECT_EQ(s == shown.end() ? std::vector<std::string> {} : s->second,
-            e == expected.end() ? std::vector<std::string> {} : e->second);
-    }
+    dissectortest::ExpectSameFields(shown, expected);
     EXPECT_EQ(expected.count("brelvane.check_ok") > 0, c.verified);
 }
 
