@@ -51,15 +51,15 @@ dpkg-query -L brelvane > "$work/files"
 
 # Every program the package installs, run from the PATH in a clean environment, away from the
 # source tree.
-programs=$(grep '^/usr/bin/' "$work/files" | xargs -n1 basename)
-echo "== programs: $(echo $programs)"
-[ -n "$programs" ] || fail "the package installs no program"
+mapfile -t programs < <(grep '^/usr/bin/' "$work/files" | xargs -n1 basename)
+echo "== programs: ${programs[*]}"
+[ ${#programs[@]} -gt 0 ] || fail "the package installs no program"
 clean_env=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8)
-for p in $programs; do
+for p in "${programs[@]}"; do
     [ "$(cd / && "${clean_env[@]}" sh -c "command -v $p")" = "/usr/bin/$p" ] \
         || fail "$p is not found on the PATH"
 done
-for p in $programs; do
+for p in "${programs[@]}"; do
     [ "$p" = brelvane ] && continue
     out=$(cd / && "${clean_env[@]}" BRELVANE_KEY="$key_marker" "$p" --help 2>&1) \
         || fail "$p --help failed"
