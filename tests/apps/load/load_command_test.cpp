@@ -1,0 +1,181 @@
+// brelvane-load as a user runs it, against the reference server on loopback: a short run of a few
+// hundred terminals whose report matches the server and renders as a well-formed page; shard
+// processes that together play the same terminals as one; the refusal of a run that cannot get
+// its descriptors; and Ctrl+C, which still writes the report.
+#include <csignal>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include "apps/load/report/report_merge.h"
+#include "load_fixture.h"
+#include "load_process.h"
+
+namespace {
+
+using loadtest::kFirstImei;
+
+const std::string kLoad = BRELVANE_LOAD_PATH;
+
+std::string TempPath(const std::string &name)
+{
+    return ::testing::TempDir() + "brelvane_load_" + std::to_string(getpid()) + "_" + name;
+}
+
+// The command line of a run against port; the key comes from the environment, as a script's would.
+std::string LoadCommand(std::uint16_t port, std::size_t terminals, const std::string &extra)
+{
+    return "BRELVANE_KEY='load test key' " + kLoad + " --port " + std::to_string(port)
+        + " --terminals " + std::to_string(terminals) + " --imei-start "
+        + std::to_string(kFirstImei) + " --threads 2 " + extra;
+}
+
+TEST(LoadCommand, AShortRunReportsWhatTheServerCountedAndRendersAsAPage)
+{
+    const auto server = loadtest::StartServer();
+    ASSERT_TRUE(server);
+    const std::string report = TempPath("short.json"), page = TempPath("short.html");
+    const loadtest::ProcessResult run = loadtest::RunShell(
+        LoadCommand(server->Port(), 300, "--heartbeat 0.5 --duration 2 --report " + report));
+    ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("load test key"), std::string::npos);
+
+    const auto r = loadtest::ReadReportFile(report);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(
+        loadtest::WaitFor(*server, [&](const auto &s) { return s.frames == r->framesSent; }));
+    const refserver::CountsSnapshot s = server->Counts().Snapshot();
+    EXPECT_EQ(r->targetTerminals, 300u);
+    EXPECT_EQ(r->connectedTerminals, 300u);
+    EXPECT_EQ(s.logins, 300u);
+    EXPECT_EQ(s.framesBeforeLogin, 0u);
+    EXPECT_EQ(r->framesReceived, s.replies);
+    EXPECT_EQ(r->bytesSent, s.bytesReceived);
+    EXPECT_EQ(r->errors.Total(), 0u);
+    EXPECT_EQ(loadtest::ReadTextFile(report).find("load test key"), std::string::npos);
+
+    ASSERT_EQ(loadtest::RunShell(kLoad + " html " + report + " > " + page).exitStatus, 0);
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_file(page.c_str());
+    EXPECT_TRUE(parsed) << parsed.description();
+    EXPECT_EQ(doc.select_nodes("//svg").size(), 2u);
+    std::remove(report.c_str());
+    std::remove(page.c_str());
+}
+
+TEST(LoadCommand, ShardProcessesTogetherPlayTheTerminalsOfOneProcess)
+{
+    const auto whole = loadtest::StartServer(), sharded = loadtest::StartServer();
+    ASSERT_TRUE(whole && sharded);
+    constexpr std::size_t kTerminals = 100;
+    const std::string oneReport = TempPath("one.json");
+    ASSERT_EQ(loadtest::RunShell(LoadCommand(whole->Port(), kTerminals,
+                                     "--heartbeat 0.2 --duration 1 --report " + oneReport))
+                  .exitStatus,
+        0);
+
+    // Three shards at once, as three pods of an Indexed Job would run; the last takes its index
+    // from JOB_COMPLETION_INDEX.
+    std::string shards;
+    std::vector<std::string> reports;
+    for (int i = 0; i < 3; ++i) {
+        reports.push_back(TempPath("shard" + std::to_string(i) + ".json"));
+        const std::string shard = i == 2 ? "JOB_COMPLETION_INDEX=2 " : "";
+        const std::string option = i == 2 ? "--shard /3" : "--shard " + std::to_string(i) + "/3";
+        shards += shard
+            + LoadCommand(sharded->Port(), kTerminals,
+                option + " --heartbeat 0.2 --duration 1 --report " + reports.back())
+            + " & ";
+    }
+    ASSERT_EQ(loadtest::RunShell(shards + "wait").exitStatus, 0);
+    const std::string merged = TempPath("merged.json");
+    ASSERT_EQ(loadtest::RunShell(kLoad + " merge " + reports[0] + " " + reports[1] + " "
+                  + reports[2] + " --report " + merged)
+                  .exitStatus,
+        0);
+
+    const auto one = loadtest::ReadReportFile(oneReport), sum = loadtest::ReadReportFile(merged);
+    ASSERT_TRUE(one && sum);
+    EXPECT_EQ(loadtest::LoggedIn(*sharded), loadtest::Range(kFirstImei, kTerminals));
+    EXPECT_EQ(loadtest::LoggedIn(*sharded), loadtest::LoggedIn(*whole));
+    for (const auto &[imei, logins] : sharded->Counts().LoginsByImei())
+        EXPECT_EQ(logins, 1u) << imei; // each terminal in exactly one shard
+    EXPECT_EQ(sum->targetTerminals, one->targetTerminals);
+    EXPECT_EQ(sum->connectedTerminals, one->connectedTerminals);
+    EXPECT_EQ(sum->shard.indexes, (std::vector<std::uint32_t> {0, 1, 2}));
+    ASSERT_TRUE(
+        loadtest::WaitFor(*sharded, [&](const auto &s) { return s.frames == sum->framesSent; }));
+    EXPECT_EQ(sum->framesReceived, sharded->Counts().Snapshot().replies);
+    for (const std::string &path : reports)
+        std::remove(path.c_str());
+    std::remove(oneReport.c_str());
+    std::remove(merged.c_str());
+}
+
+TEST(LoadCommand, RefusesARunThatDoesNotFitTheDescriptorLimitBeforeConnecting)
+{
+    const auto server = loadtest::StartServer();
+    ASSERT_TRUE(server);
+    // The shell lowers both limits, so raising the soft one to the hard one cannot help.
+    const loadtest::ProcessResult run = loadtest::RunShell(
+        "ulimit -n 100 && " + LoadCommand(server->Port(), 200, "--duration 5"));
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.stderrText.find("200 terminals need 264 file descriptors, but the limit is 100 "
+                                  "(hard limit 100)"),
+        std::string::npos)
+        << run.stderrText;
+    EXPECT_EQ(server->Counts().Snapshot().connections, 0u);
+}
+
+TEST(LoadCommand, CtrlCStopsCleanlyAndStillWritesTheReport)
+{
+    const auto server = loadtest::StartServer();
+    ASSERT_TRUE(server);
+    const std::string report = TempPath("interrupted.json");
+    // env execs the program: the signal reaches brelvane-load itself.
+    loadtest::BackgroundProcess load({"/usr/bin/env", "BRELVANE_KEY=load test key", kLoad, "--port",
+        std::to_string(server->Port()), "--terminals", "50", "--imei-start",
+        std::to_string(kFirstImei), "--heartbeat", "0.1", "--report", report});
+    ASSERT_TRUE(
+        loadtest::WaitFor(*server, [](const auto &s) { return s.logins == 50 && s.frames > 100; }));
+    load.Signal(SIGINT);
+    ASSERT_EQ(load.Wait(), 0);
+
+    const auto r = loadtest::ReadReportFile(report);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->connectedTerminals, 50u);
+    ASSERT_TRUE(
+        loadtest::WaitFor(*server, [&](const auto &s) { return s.frames == r->framesSent; }));
+    EXPECT_EQ(r->framesReceived, server->Counts().Snapshot().replies);
+    EXPECT_EQ(r->errors.Total(), 0u);
+    std::remove(report.c_str());
+}
+
+TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
+{
+    struct Case
+    {
+        const char *options;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"--port 1 --terminals 5 --imei-start 1", "a key is needed"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --shard 3/3", "index 3 is not below"},
+        {"--port 1 --terminals 5 --imei-start 0 --key k", "--imei-start"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --position-every 1", "go together"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --source-addresses 127.0.0.2,x",
+            "x is not an IPv4 address"},
+        {"--terminals 5 --imei-start 1 --key k", "--port is required"},
+        {"merge /nonexistent.json", "cannot read /nonexistent.json"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        const loadtest::ProcessResult run
+            = loadtest::RunShell("env -u BRELVANE_KEY " + kLoad + " " + c.options);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+    }
+}
+
+} // namespace
