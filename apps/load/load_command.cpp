@@ -46,6 +46,7 @@ struct RunOptions
     std::optional<std::string> routeFile;
     std::optional<double> duration;
     bool reconnect = false;
+    bool inFlight = false;
     double replyTimeout = 5;
     double connectTimeout = 10;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -146,6 +147,7 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
     if (o.duration)
         plan.duration = session::Seconds(*o.duration);
     plan.reconnect = o.reconnect;
+    plan.keepOneInFlight = o.inFlight;
     plan.replyTimeout = session::Seconds(o.replyTimeout);
     plan.connectTimeout = session::Seconds(o.connectTimeout);
     plan.threads = o.threads;
@@ -212,6 +214,9 @@ int Main(int argc, char **argv)
         ->check(CLI::PositiveNumber);
     app.add_flag(
         "--reconnect", o.reconnect, "Reconnect and log in again when the server drops a terminal");
+    app.add_flag("--in-flight", o.inFlight,
+        "Closed loop: each terminal sends its next heartbeat as soon as the last frame is "
+        "answered");
     app.add_option("--reply-timeout", o.replyTimeout, "Seconds a reply may take")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);

@@ -12,9 +12,10 @@ std::uint64_t Micros(session::Duration duration)
     return micros > 0 ? static_cast<std::uint64_t>(micros) : 0;
 }
 
-LoadObserver::LoadObserver(
-    LoadStats &stats, RunGauges &gauges, std::size_t terminals, session::Duration heartbeatEvery)
-    : m_stats(stats), m_gauges(gauges), m_slots(terminals), m_heartbeatEvery(heartbeatEvery)
+LoadObserver::LoadObserver(LoadStats &stats, RunGauges &gauges, std::size_t terminals,
+    session::Duration heartbeatEvery, bool keepOneInFlight)
+    : m_stats(stats), m_gauges(gauges), m_slots(terminals), m_heartbeatEvery(heartbeatEvery),
+      m_keepOneInFlight(keepOneInFlight)
 { }
 
 void LoadObserver::OnConnected(session::Terminal &terminal, const session::ConnectedEvent &event)
@@ -34,7 +35,8 @@ void LoadObserver::OnConnected(session::Terminal &terminal, const session::Conne
 void LoadObserver::OnSent(session::Terminal &terminal, const session::SentEvent &event)
 {
     std::uint64_t lateness = 0;
-    const bool heartbeat = event.origin == session::FrameOrigin::Heartbeat;
+    const bool heartbeat = event.origin == session::FrameOrigin::Heartbeat
+        && m_heartbeatEvery > session::Duration::zero();
     if (heartbeat) {
         // The terminal keeps its cadence and, after a stall, starts afresh one interval on.
         Slot &slot = m_slots[terminal.Id()];
@@ -53,8 +55,10 @@ void LoadObserver::OnSent(session::Terminal &terminal, const session::SentEvent 
     });
 }
 
-void LoadObserver::OnReceived(session::Terminal &, const session::ReceivedEvent &event)
+void LoadObserver::OnReceived(session::Terminal &terminal, const session::ReceivedEvent &event)
 {
+    if (m_keepOneInFlight && event.rtt)
+        terminal.SendHeartbeat();
     const bool badCheck = event.frame.checkVerified && !event.frame.checkOk;
     m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
         ++totals.framesReceived;
@@ -78,8 +82,10 @@ void LoadObserver::OnUnrecognised(session::Terminal &, std::span<const std::uint
         [&](StatsTotals &totals, SecondTotals &) { totals.bytesReceived += bytes.size(); });
 }
 
-void LoadObserver::OnReplyTimeout(session::Terminal &, const session::ReplyTimeoutEvent &)
+void LoadObserver::OnReplyTimeout(session::Terminal &terminal, const session::ReplyTimeoutEvent &)
 {
+    if (m_keepOneInFlight)
+        terminal.SendHeartbeat();
     m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
         ++totals.errors.replyTimeout;
         ++second.errors;

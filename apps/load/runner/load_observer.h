@@ -23,9 +23,10 @@ struct RunGauges
 class LoadObserver final : public session::TerminalObserver
 {
 public:
-    // heartbeatEvery: zero when terminals send no heartbeats. Terminal ids index slots.
+    // heartbeatEvery: zero when terminals send no heartbeats on a timer (then no lateness is
+    // measured). Terminal ids index slots.
     LoadObserver(LoadStats &stats, RunGauges &gauges, std::size_t terminals,
-        session::Duration heartbeatEvery);
+        session::Duration heartbeatEvery, bool keepOneInFlight);
 
     void OnConnected(session::Terminal &terminal, const session::ConnectedEvent &event) override;
     void OnSent(session::Terminal &terminal, const session::SentEvent &event) override;
@@ -50,6 +51,7 @@ private:
     RunGauges &m_gauges;
     std::vector<Slot> m_slots; // by terminal id; this thread's terminals use theirs only
     session::Duration m_heartbeatEvery;
+    bool m_keepOneInFlight;
 };
 
 std::uint64_t Micros(session::Duration duration);

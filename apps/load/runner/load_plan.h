@@ -33,6 +33,9 @@ struct LoadPlan
     std::optional<route::Route> route;
     std::optional<session::Duration> duration; // none: until stopped
     bool reconnect = false;
+    // Each terminal sends its next heartbeat as soon as the last frame is answered (or timed
+    // out): a closed loop with one frame in flight, for peak round trips per second.
+    bool keepOneInFlight = false;
     session::Duration replyTimeout = std::chrono::seconds(5);
     session::Duration connectTimeout = std::chrono::seconds(10);
     unsigned threads = 1;
