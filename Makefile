@@ -1,6 +1,6 @@
 # The README's commands. Each one installs what is missing first, then configures and builds.
 SHELL := /bin/bash
-.PHONY: deps build run test test-asan test-tsan bench fuzz fuzz-short lint clean release install package check-package
+.PHONY: deps build run test test-asan test-tsan test-windows bench fuzz fuzz-short lint clean release install package check-package
 
 JOBS ?= $(shell nproc)
 
@@ -30,6 +30,15 @@ test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
+
+# The Windows build (mingw-w64) and its suite under wine, in a wine prefix of the build's own that
+# the build creates and starts first: once under wine's default code page (1252), once under
+# GBK (936), where Chinese keys and texts are converted to their GBK bytes.
+test-windows: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
+	LC_ALL=zh_CN.UTF-8 ctest --preset windows -j $(JOBS)
 
 lint: build
 	bash scripts/lint.sh build/default

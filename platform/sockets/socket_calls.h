@@ -5,6 +5,7 @@
 // declares them. What differs is wrapped here: the handle type, closesocket, the socket's own and
 // its peer's address, a send that cannot kill the process, socket creation that never hands out
 // descriptor 0, and waking a receiver.
+// Native gives the system's own handle for the calls that are not wrapped (tests use it too).
 #pragma once
 
 #include "platform/sockets/socket_handle.h"
@@ -43,8 +44,10 @@ inline ::SOCKET Native(SOCKET s)
 
 inline SOCKET socket(int af, int type, int protocol)
 {
+    // Not INVALID_SOCKET: that macro casts to SOCKET, which in this namespace is our signed one.
+    constexpr ::SOCKET kWinsockInvalid = ~::SOCKET {0};
     const ::SOCKET s = ::socket(af, type, protocol);
-    return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SOCKET>(s);
+    return s == kWinsockInvalid ? kInvalidSocket : static_cast<SOCKET>(s);
 }
 
 inline int connect(SOCKET s, const sockaddr *name, int nameLength)
@@ -100,6 +103,11 @@ inline bool StartSocketLibrary()
     return true;
 }
 
+inline int Native(SOCKET s)
+{
+    return static_cast<int>(s);
+}
+
 inline SOCKET socket(int af, int type, int protocol)
 {
     int fd = ::socket(af, type, protocol);
@@ -121,7 +129,7 @@ inline SOCKET socket(int af, int type, int protocol)
 
 inline int connect(SOCKET s, const sockaddr *name, int nameLength)
 {
-    return ::connect(static_cast<int>(s), name, static_cast<socklen_t>(nameLength));
+    return ::connect(Native(s), name, static_cast<socklen_t>(nameLength));
 }
 
 // A send on a connection the peer has reset must fail, as on Winsock, not raise SIGPIPE. A signal
@@ -133,7 +141,7 @@ inline int send(SOCKET s, const char *buffer, int length, int flags)
 #endif
     ssize_t sent;
     do {
-        sent = ::send(static_cast<int>(s), buffer, static_cast<std::size_t>(length), flags);
+        sent = ::send(Native(s), buffer, static_cast<std::size_t>(length), flags);
     } while (sent < 0 && errno == EINTR);
     return static_cast<int>(sent);
 }
@@ -142,20 +150,20 @@ inline int recv(SOCKET s, char *buffer, int length, int flags)
 {
     ssize_t received;
     do {
-        received = ::recv(static_cast<int>(s), buffer, static_cast<std::size_t>(length), flags);
+        received = ::recv(Native(s), buffer, static_cast<std::size_t>(length), flags);
     } while (received < 0 && errno == EINTR);
     return static_cast<int>(received);
 }
 
 inline int closesocket(SOCKET s)
 {
-    return ::close(static_cast<int>(s));
+    return ::close(Native(s));
 }
 
 inline int getsockname(SOCKET s, sockaddr *name, int *nameLength)
 {
     socklen_t length = static_cast<socklen_t>(*nameLength);
-    const int result = ::getsockname(static_cast<int>(s), name, &length);
+    const int result = ::getsockname(Native(s), name, &length);
     *nameLength = static_cast<int>(length);
     return result;
 }
@@ -163,7 +171,7 @@ inline int getsockname(SOCKET s, sockaddr *name, int *nameLength)
 inline int getpeername(SOCKET s, sockaddr *name, int *nameLength)
 {
     socklen_t length = static_cast<socklen_t>(*nameLength);
-    const int result = ::getpeername(static_cast<int>(s), name, &length);
+    const int result = ::getpeername(Native(s), name, &length);
     *nameLength = static_cast<int>(length);
     return result;
 }
@@ -174,14 +182,14 @@ inline void SetSendTimeout(SOCKET s, int milliseconds)
     timeval timeout {};
     timeout.tv_sec = milliseconds / 1000;
     timeout.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
-    ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(Native(s), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
 // A recv blocked in another thread returns 0 at once, and so does every later one once the queued
 // bytes are taken.
 inline void ShutdownReceiving(SOCKET s)
 {
-    ::shutdown(static_cast<int>(s), SHUT_RD);
+    ::shutdown(Native(s), SHUT_RD);
 }
 
 #endif

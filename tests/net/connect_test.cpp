@@ -1,14 +1,14 @@
 // The Connect command over real sockets: what it accepts, what it refuses with which message, and
 // which connection it leaves behind.
+#include "platform/sockets/socket_calls.h"
 #include "tests/net/terminal.h"
 #include "tests/support/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -158,10 +158,9 @@ TEST(ConnectToServer, ChecksResolvesAndConnectsOrSaysWhyNot)
 std::pair<std::uint16_t, std::uint16_t> PortsOf(platform::SOCKET s)
 {
     sockaddr_in local {}, remote {};
-    socklen_t localLength = sizeof local, remoteLength = sizeof remote;
-    const int fd = static_cast<int>(s);
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
-        || ::getpeername(fd, reinterpret_cast<sockaddr *>(&remote), &remoteLength) != 0)
+    int localLength = sizeof local, remoteLength = sizeof remote;
+    if (platform::getsockname(s, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
+        || platform::getpeername(s, reinterpret_cast<sockaddr *>(&remote), &remoteLength) != 0)
         return {0, 0};
     return {ntohs(local.sin_port), ntohs(remote.sin_port)};
 }
@@ -191,7 +190,9 @@ TEST(ConnectToServer, ReplacesTheOldConnectionOnlyAfterASuccessfulLookup)
     EXPECT_EQ(second->Received(), frame);
 }
 
+#ifndef _WIN32
 // With stdin closed the kernel's next descriptor is 0, which the window reads as "no connection".
+// (Winsock handles are never 0.)
 TEST(ConnectToServer, NeverTakesDescriptor0AsTheConnection)
 {
     LoopbackServer server;
@@ -211,5 +212,7 @@ TEST(ConnectToServer, NeverTakesDescriptor0AsTheConnection)
     ASSERT_TRUE(peer->WaitForBytes(frame.size()));
     EXPECT_EQ(peer->Received(), frame);
 }
+
+#endif
 
 } // namespace

@@ -1,12 +1,12 @@
 // The receive worker over real sockets: the text each received block adds to the reply box, how
 // the end of a connection re-enables Connect, and how a closing window stops the worker.
+#include "platform/sockets/socket_calls.h"
 #include "tests/net/terminal.h"
 #include "tests/support/loopback_server.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -89,9 +89,14 @@ TEST(ReceiveWorker, TakesAtMost1000BytesPerBlock)
     EXPECT_EQ(offset, burst.size());
 }
 
+// Whether s still names a socket: asking a closed one for its type fails on both systems.
 bool IsOpen(platform::SOCKET s)
 {
-    return ::fcntl(static_cast<int>(s), F_GETFD) != -1;
+    int type = 0;
+    socklen_t length = sizeof type;
+    return ::getsockopt(
+               platform::Native(s), SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type), &length)
+        == 0;
 }
 
 TEST(ReceiveWorker, EndOfTheConnectionReenablesConnectAndKeepsTheReply)
@@ -165,11 +170,12 @@ TEST(ReceiveWorker, StopEndsTheWorkerWhateverTheServerDoes)
 
         // The streaming server keeps the socket buffers full. A worker that reads on until a
         // shut-down socket runs dry would show that whole backlog first, and on Linux, where data
-        // still arrives after a shutdown for reading, would never end.
+        // still arrives after a shutdown for reading, would never end. Large chunks fill the
+        // buffers in a few calls, however slow each call is (under wine, on a loaded machine).
         std::atomic<bool> streaming {row.server == Server::Streaming};
         std::atomic<bool> buffersFull {false};
         std::thread streamer([&] {
-            const std::vector<std::uint8_t> chunk = Sequence(200);
+            const std::vector<std::uint8_t> chunk = Sequence(64 * 1024);
             while (streaming.load()) {
                 if (!peer->Send(chunk, std::chrono::milliseconds(50)))
                     buffersFull.store(true);

@@ -5,11 +5,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <future>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <thread>
+
+#ifndef _WIN32
+#include <csignal>
+#include <pthread.h>
+#endif
 
 namespace {
 
@@ -36,6 +39,7 @@ TEST(SendFrameBytes, SendsEachFrameInExactlyItsBytes)
     EXPECT_EQ(peer->Received(), both);
 }
 
+#ifndef _WIN32
 std::atomic<bool> g_signalled {false};
 void NoteSignal(int)
 {
@@ -82,6 +86,7 @@ TEST(SendFrameBytes, FinishesAFrameThatASignalCutShort)
     EXPECT_TRUE(peer->Received() == frame);
     ::sigaction(SIGUSR1, &previous, nullptr);
 }
+#endif
 
 // The worker has seen the reset, so the socket is dead: a send on it would raise SIGPIPE.
 TEST(SendFrameBytes, SendOnAResetConnectionFailsQuietly)

@@ -7,6 +7,8 @@
 #include "protocol/key_text.h"
 #include "protocol/terminal_messages.h"
 #include "test_util.h"
+#include "tests/support/ansi_encoding.h"
+#include "tests/support/reference_md5.h"
 
 namespace {
 
@@ -25,11 +27,11 @@ std::int64_t FixedClock()
     return 0x123456789;
 }
 
-// The check computed independently: OpenSSL's MD5 over the frame without its check and the key.
+// The check computed independently: the reference MD5 over the frame without its check and the key.
 Bytes ExpectedCheck(const Bytes &frame, const Bytes &keyText)
 {
-    const Bytes digest
-        = testutil::OpensslMd5(testutil::Concat(Bytes(frame.begin(), frame.end() - 4), keyText));
+    const Bytes digest = testsupport::ReferenceMd5(
+        testutil::Concat(Bytes(frame.begin(), frame.end() - 4), keyText));
     return Bytes(digest.begin(), digest.begin() + 4);
 }
 
@@ -44,27 +46,40 @@ TEST(KeyText, IsThirtyTwoZeroBytesForAnEmptyKey)
     EXPECT_EQ(Key(u""), protocol::KeyText {});
 }
 
+// Under GBK (code page 936 on Windows) a Chinese key is hashed over its two-byte GBK form, as the
+// servers of that code page's users hash it.
 TEST(KeyText, HashesTheKeysAnsiBytes)
 {
-    testutil::Utf8ThreadLocale utf8;
+    testsupport::CjkCapableAnsi cjk;
+    SCOPED_TRACE(testsupport::CurrentAnsiEncodingName());
+    const std::optional<std::string> ansi = testsupport::InCurrentEncoding(
+        {"\xE5\xAF\x86\xE9\x92\xA5", "\xC3\xDC\xD4\xBF", std::nullopt});
+    if (!ansi)
+        GTEST_SKIP() << testsupport::CurrentAnsiEncodingName() << " cannot hold the key";
     const protocol::KeyText key = Key(u"密钥");
-    const Bytes utf8Bytes = HexBytes("E5 AF 86 E9 92 A5");
-    const Bytes digest = testutil::OpensslMd5(utf8Bytes);
+    const Bytes digest = testsupport::ReferenceMd5(Bytes(ansi->begin(), ansi->end()));
     EXPECT_EQ(
         std::string(key.begin(), key.end()), testutil::HexString(digest.data(), digest.size()));
 }
 
 TEST(KeyText, RefusesAKeyLongerThanNinetyNineAnsiBytes)
 {
-    testutil::Utf8ThreadLocale utf8;
+    testsupport::CjkCapableAnsi cjk;
+    SCOPED_TRACE(testsupport::CurrentAnsiEncodingName());
+    // The most of "密" that fit in 99 bytes: three bytes each in UTF-8, two in GBK.
+    const std::optional<std::string> mi
+        = testsupport::InCurrentEncoding({"\xE5\xAF\x86", "\xC3\xDC", std::nullopt});
+    const std::size_t fitting = mi ? 99 / mi->size() : 99;
+    const char16_t wide = mi ? u'密' : u'k';
     const struct
     {
         std::u16string key;
         bool refused;
     } cases[] = {
-        {std::u16string(99, u'k'), false}, {std::u16string(100, u'k'), true},
-        {std::u16string(33, u'密'), false}, // 99 UTF-8 bytes
-        {std::u16string(34, u'密'), true}, // 102 UTF-8 bytes
+        {std::u16string(99, u'k'), false},
+        {std::u16string(100, u'k'), true},
+        {std::u16string(fitting, wide), false},
+        {std::u16string(fitting + 1, wide), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key.size());

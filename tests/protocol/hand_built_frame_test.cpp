@@ -8,6 +8,7 @@
 #include "protocol/hex_text.h"
 #include "protocol/terminal_messages.h"
 #include "test_util.h"
+#include "tests/support/reference_md5.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::u16string Widen(std::string_view ascii)
 Bytes IndependentCheck(const Bytes &frame, std::u16string_view key)
 {
     const protocol::KeyText keyText = protocol::DeriveKeyText(key).keyText;
-    const Bytes digest = testutil::OpensslMd5(testutil::Concat(
+    const Bytes digest = testsupport::ReferenceMd5(testutil::Concat(
         Bytes(frame.begin(), frame.end() - 4), Bytes(keyText.begin(), keyText.end())));
     return Bytes(digest.begin(), digest.begin() + 4);
 }

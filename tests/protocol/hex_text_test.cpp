@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "test_util.h"
+#include "tests/support/ansi_encoding.h"
 
 namespace {
 
@@ -92,9 +93,16 @@ TEST(ParseHexPairs, ReadsTypedText)
 
 TEST(ParseHexPairs, CountsAWideCharacterAsItsAnsiBytes)
 {
-    testutil::Utf8ThreadLocale utf8;
-    // "中" is three UTF-8 bytes, none a hex digit: F9 then 00 and a lone digit 0.
-    EXPECT_EQ(Parse(u"F9中"), (Bytes {0xF9, 0x00, 0x00}));
+    testsupport::CjkCapableAnsi cjk;
+    SCOPED_TRACE(testsupport::CurrentAnsiEncodingName());
+    using namespace std::string_view_literals;
+    // "中" is three UTF-8 bytes, none a hex digit: F9 then 00 and a lone digit 0. In GBK it is two
+    // bytes, and where the code page lacks it, one '?': F9 then 00.
+    const std::optional<std::string> read
+        = testsupport::InCurrentEncoding({"\xF9\0\0"sv, "\xF9\0"sv, "\xF9\0"sv});
+    if (!read)
+        GTEST_SKIP() << "no expectations for " << testsupport::CurrentAnsiEncodingName();
+    EXPECT_EQ(Parse(u"F9中"), Bytes(read->begin(), read->end()));
 }
 
 TEST(ParseHexPairs, RefusesTextLongerThanTheBufferWithoutCountingWhiteSpace)

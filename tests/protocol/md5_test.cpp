@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "test_util.h"
+#include "tests/support/reference_md5.h"
 
 namespace {
 
@@ -51,18 +52,18 @@ TEST(Md5Digest, MatchesTheRfc1321TestSuite)
 }
 
 // The lengths either side of the padding branches and whole-block boundaries.
-TEST(Md5Digest, MatchesOpensslAtPaddingBoundaries)
+TEST(Md5Digest, MatchesTheReferenceAtPaddingBoundaries)
 {
     for (std::size_t length : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 548}) {
         SCOPED_TRACE(length);
         Bytes data(length);
         for (std::size_t i = 0; i < length; ++i)
             data[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        EXPECT_EQ(Digest(data), testutil::OpensslMd5(data));
+        EXPECT_EQ(Digest(data), testsupport::ReferenceMd5(data));
     }
 }
 
-TEST(Md5Digest, MatchesOpensslOnRandomInputs)
+TEST(Md5Digest, MatchesTheReferenceOnRandomInputs)
 {
     std::mt19937 random(20261216);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -71,7 +72,7 @@ TEST(Md5Digest, MatchesOpensslOnRandomInputs)
         Bytes data(length);
         for (auto &b : data)
             b = static_cast<std::uint8_t>(byte(random));
-        ASSERT_EQ(Digest(data), testutil::OpensslMd5(data));
+        ASSERT_EQ(Digest(data), testsupport::ReferenceMd5(data));
     }
 }
 

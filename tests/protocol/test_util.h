@@ -1,5 +1,5 @@
-// Helpers shared by the protocol tests: an independent MD5 (OpenSSL's) and hex literals for byte
-// strings.
+// Helpers shared by the protocol tests: hex literals for byte strings. The independent MD5 is
+// testsupport::ReferenceMd5.
 #pragma once
 
 #include <cstdint>
@@ -7,21 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include <openssl/evp.h>
-
-#include "../platform/runtime/utf8_thread_locale.h"
-
 namespace testutil {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes OpensslMd5(const Bytes &data)
-{
-    Bytes digest(16);
-    unsigned size = 0;
-    EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_md5(), nullptr);
-    return digest;
-}
 
 // "F9 9F 03" → {0xF9, 0x9F, 0x03}; spaces are ignored.
 inline Bytes HexBytes(std::string_view hex)

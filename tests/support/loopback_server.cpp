@@ -1,33 +1,32 @@
 #include "tests/support/loopback_server.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "tests/support/native_socket.h"
 
 namespace testsupport {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace native;
 
 // A socket of 127.0.0.1 on an ephemeral port; the port is written to port.
-int BindLoopback(std::uint16_t &port)
+std::intptr_t BindLoopback(std::uint16_t &port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    StartSockets();
+    const Native s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const auto fd = static_cast<std::intptr_t>(s); // both systems' invalid socket reads as -1
     if (fd < 0)
         throw std::runtime_error("socket failed");
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        ::close(fd);
+    if (::bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        CloseNative(fd);
         throw std::runtime_error("bind to 127.0.0.1 failed");
     }
     port = ntohs(address.sin_port);
@@ -35,28 +34,31 @@ int BindLoopback(std::uint16_t &port)
 }
 
 // Waits until fd is ready for events or the deadline passes; true when ready.
-bool WaitReady(int fd, short events, Clock::time_point deadline)
+bool WaitReady(std::intptr_t fd, short events, Clock::time_point deadline)
 {
     for (;;) {
         const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-        pollfd entry {fd, events, 0};
+        pollfd entry {ToNative(fd), events, 0};
         const int ready
-            = ::poll(&entry, 1, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
+            = PollOne(&entry, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
         if (ready > 0)
             return true;
-        if (ready == 0 || errno != EINTR)
+        if (ready == 0 || !Interrupted())
             return false;
     }
 }
 
 } // namespace
 
-LoopbackPeer::LoopbackPeer(int fd) : m_fd(fd) { }
+LoopbackPeer::LoopbackPeer(std::intptr_t fd) : m_fd(fd)
+{
+    MakeNonBlocking(m_fd);
+}
 
 LoopbackPeer::~LoopbackPeer()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        CloseNative(m_fd);
 }
 
 bool LoopbackPeer::ReadSome(milliseconds timeout)
@@ -65,13 +67,13 @@ bool LoopbackPeer::ReadSome(milliseconds timeout)
         return false;
     if (!WaitReady(m_fd, POLLIN, Clock::now() + timeout))
         return true;
-    std::uint8_t buffer[65536];
-    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+    char buffer[65536];
+    const auto n = ::recv(ToNative(m_fd), buffer, sizeof buffer, 0);
     if (n > 0) {
         m_received.insert(m_received.end(), buffer, buffer + n);
         return true;
     }
-    if (n < 0 && errno == EINTR)
+    if (n < 0 && (Interrupted() || WouldBlock()))
         return true;
     m_clientClosed = true;
     return false;
@@ -101,8 +103,10 @@ bool LoopbackPeer::Send(std::span<const std::uint8_t> bytes, milliseconds timeou
     while (!bytes.empty()) {
         if (m_fd < 0 || !WaitReady(m_fd, POLLOUT, deadline))
             return false;
-        const ssize_t sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20));
+        const auto sent = ::send(
+            ToNative(m_fd), reinterpret_cast<const char *>(bytes.data()), chunk, kSendFlags);
+        if (sent < 0 && (Interrupted() || WouldBlock()))
             continue;
         if (sent <= 0)
             return false;
@@ -114,7 +118,7 @@ bool LoopbackPeer::Send(std::span<const std::uint8_t> bytes, milliseconds timeou
 void LoopbackPeer::Close()
 {
     if (m_fd >= 0)
-        ::shutdown(m_fd, SHUT_WR);
+        ::shutdown(ToNative(m_fd), kShutWrite);
 }
 
 void LoopbackPeer::Reset()
@@ -122,8 +126,9 @@ void LoopbackPeer::Reset()
     if (m_fd < 0)
         return;
     const linger abortive {1, 0};
-    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    ::close(m_fd);
+    ::setsockopt(ToNative(m_fd), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&abortive),
+        sizeof abortive);
+    CloseNative(m_fd);
     m_fd = -1;
 }
 
@@ -131,29 +136,30 @@ std::uint16_t LoopbackPeer::ClientPort() const
 {
     sockaddr_in address {};
     socklen_t length = sizeof address;
-    if (m_fd < 0 || ::getpeername(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    if (m_fd < 0
+        || ::getpeername(ToNative(m_fd), reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return 0;
     return ntohs(address.sin_port);
 }
 
 LoopbackServer::LoopbackServer() : m_fd(BindLoopback(m_port))
 {
-    if (::listen(m_fd, 8) != 0) {
-        ::close(m_fd);
+    if (::listen(ToNative(m_fd), 8) != 0) {
+        CloseNative(m_fd);
         throw std::runtime_error("listen failed");
     }
 }
 
 LoopbackServer::~LoopbackServer()
 {
-    ::close(m_fd);
+    CloseNative(m_fd);
 }
 
 std::unique_ptr<LoopbackPeer> LoopbackServer::Accept(milliseconds timeout)
 {
     if (!WaitReady(m_fd, POLLIN, Clock::now() + timeout))
         return nullptr;
-    const int fd = ::accept(m_fd, nullptr, nullptr);
+    const auto fd = static_cast<std::intptr_t>(::accept(ToNative(m_fd), nullptr, nullptr));
     return fd < 0 ? nullptr : std::make_unique<LoopbackPeer>(fd);
 }
 
@@ -161,7 +167,7 @@ RefusingPort::RefusingPort() : m_fd(BindLoopback(m_port)) { }
 
 RefusingPort::~RefusingPort()
 {
-    ::close(m_fd);
+    CloseNative(m_fd);
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 // A TCP server on 127.0.0.1 for tests that drive the connection code over real sockets. It is
 // driven from the test thread: nothing happens in the background, every wait has a timeout, and
-// every byte a connection receives is kept in the order it came.
+// every byte a connection receives is kept in the order it came. POSIX sockets or Winsock, which it
+// starts for itself.
 #pragma once
 
 #include <chrono>
@@ -21,7 +22,7 @@ inline constexpr milliseconds kWaitTimeout {5000};
 class LoopbackPeer
 {
 public:
-    explicit LoopbackPeer(int fd);
+    explicit LoopbackPeer(std::intptr_t fd);
     LoopbackPeer(const LoopbackPeer &) = delete;
     LoopbackPeer &operator=(const LoopbackPeer &) = delete;
     ~LoopbackPeer();
@@ -54,7 +55,7 @@ private:
     // One read of what is there, waiting at most timeout; false when the client closed or reset.
     bool ReadSome(milliseconds timeout);
 
-    int m_fd;
+    std::intptr_t m_fd; // the system's socket handle, -1 once reset
     bool m_clientClosed = false;
     std::vector<std::uint8_t> m_received;
 };
@@ -74,7 +75,7 @@ public:
     std::unique_ptr<LoopbackPeer> Accept(milliseconds timeout = kWaitTimeout);
 
 private:
-    int m_fd;
+    std::intptr_t m_fd;
     std::uint16_t m_port;
 };
 
@@ -91,7 +92,7 @@ public:
     std::uint16_t Port() const { return m_port; }
 
 private:
-    int m_fd;
+    std::intptr_t m_fd;
     std::uint16_t m_port;
 };
 
