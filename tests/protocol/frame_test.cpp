@@ -12,6 +12,8 @@
 
 namespace {
 
+using testsupport::AnsiEncoding;
+using testsupport::AnsiEncodingScope;
 using testutil::Bytes;
 using testutil::HexBytes;
 
@@ -46,64 +48,91 @@ TEST(KeyText, IsThirtyTwoZeroBytesForAnEmptyKey)
     EXPECT_EQ(Key(u""), protocol::KeyText {});
 }
 
-// Under GBK (code page 936 on Windows) a Chinese key is hashed over its two-byte GBK form, as the
-// servers of that code page's users hash it.
+// A Chinese key is hashed over its bytes in the ANSI encoding: under GBK (code page 936 on Windows)
+// its two-byte form, as the servers of that code page's users hash it.
 TEST(KeyText, HashesTheKeysAnsiBytes)
 {
-    testsupport::CjkCapableAnsi cjk;
-    SCOPED_TRACE(testsupport::CurrentAnsiEncodingName());
-    const std::optional<std::string> ansi = testsupport::InCurrentEncoding(
-        {"\xE5\xAF\x86\xE9\x92\xA5", "\xC3\xDC\xD4\xBF", std::nullopt});
-    if (!ansi)
-        GTEST_SKIP() << testsupport::CurrentAnsiEncodingName() << " cannot hold the key";
-    const protocol::KeyText key = Key(u"密钥");
-    const Bytes digest = testsupport::ReferenceMd5(Bytes(ansi->begin(), ansi->end()));
-    EXPECT_EQ(
-        std::string(key.begin(), key.end()), testutil::HexString(digest.data(), digest.size()));
+    const struct
+    {
+        AnsiEncoding encoding;
+        const char *ansi;
+    } cases[] = {
+        {AnsiEncoding::Utf8, "E5 AF 86 E9 92 A5"},
+        {AnsiEncoding::Gbk, "C3 DC D4 BF"},
+    };
+    int ran = 0;
+    for (const auto &c : cases) {
+        const AnsiEncodingScope encoding(c.encoding);
+        if (!encoding.InForce())
+            continue;
+        ++ran;
+        SCOPED_TRACE(testsupport::EncodingName(c.encoding));
+        const protocol::KeyText key = Key(u"密钥");
+        const Bytes digest = testsupport::ReferenceMd5(HexBytes(c.ansi));
+        EXPECT_EQ(
+            std::string(key.begin(), key.end()), testutil::HexString(digest.data(), digest.size()));
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "this system's encodings cannot hold the key";
 }
 
 TEST(KeyText, RefusesAKeyLongerThanNinetyNineAnsiBytes)
 {
-    testsupport::CjkCapableAnsi cjk;
-    SCOPED_TRACE(testsupport::CurrentAnsiEncodingName());
-    // The most of "密" that fit in 99 bytes: three bytes each in UTF-8, two in GBK.
-    const std::optional<std::string> mi
-        = testsupport::InCurrentEncoding({"\xE5\xAF\x86", "\xC3\xDC", std::nullopt});
-    const std::size_t fitting = mi ? 99 / mi->size() : 99;
-    const char16_t wide = mi ? u'密' : u'k';
     const struct
     {
+        AnsiEncoding encoding;
         std::u16string key;
         bool refused;
     } cases[] = {
-        {std::u16string(99, u'k'), false},
-        {std::u16string(100, u'k'), true},
-        {std::u16string(fitting, wide), false},
-        {std::u16string(fitting + 1, wide), true},
+        {AnsiEncoding::Ascii, std::u16string(99, u'k'), false},
+        {AnsiEncoding::Ascii, std::u16string(100, u'k'), true},
+        {AnsiEncoding::Latin1, std::u16string(99, u'k'), false},
+        {AnsiEncoding::Latin1, std::u16string(100, u'k'), true},
+        {AnsiEncoding::Utf8, std::u16string(33, u'密'), false}, // 99 UTF-8 bytes
+        {AnsiEncoding::Utf8, std::u16string(34, u'密'), true}, // 102 UTF-8 bytes
+        {AnsiEncoding::Gbk, std::u16string(49, u'密'), false}, // 98 GBK bytes
+        {AnsiEncoding::Gbk, std::u16string(50, u'密'), true}, // 100 GBK bytes
     };
+    int ran = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.key.size());
+        const AnsiEncodingScope encoding(c.encoding);
+        if (!encoding.InForce())
+            continue;
+        ++ran;
+        SCOPED_TRACE(std::string(testsupport::EncodingName(c.encoding)) + " "
+            + std::to_string(c.key.size()));
         const protocol::KeyTextResult result = protocol::DeriveKeyText(c.key);
         EXPECT_EQ(result.refusal, c.refused ? protocol::kKeyTooLongText : std::u16string_view());
     }
+    if (ran == 0)
+        GTEST_SKIP() << "no rows for this system's encodings";
 }
 
 TEST(KeyText, RefusesAKeyTheCodePageCannotRepresent)
 {
     const struct
     {
-        const char *locale;
+        AnsiEncoding encoding;
         std::u16string key;
         bool refused;
     } cases[] = {
         // As '?' both would be the same key, and so would every check made with them.
-        {"C", u"密钥", true}, {"C", u"中文", true}, {"C", u"key密", true}, {"C", u"secret", false},
-        {"C.UTF-8", u"密钥", false},
-        {"C.UTF-8", u"key\xD800", true}, // a lone surrogate names no character
+        {AnsiEncoding::Ascii, u"密钥", true}, {AnsiEncoding::Ascii, u"中文", true},
+        {AnsiEncoding::Ascii, u"key密", true}, {AnsiEncoding::Ascii, u"secret", false},
+        {AnsiEncoding::Utf8, u"密钥", false},
+        {AnsiEncoding::Utf8, u"key\xD800", true}, // a lone surrogate names no character
+        {AnsiEncoding::Gbk, u"密钥", false}, {AnsiEncoding::Gbk, u"key\u0E01", true}, // Thai
+        {AnsiEncoding::Latin1, u"密钥", true}, {AnsiEncoding::Latin1, u"clé", false},
+        {AnsiEncoding::Latin1, u"kā", true}, // Windows would hash its look-alike "ka"
     };
+    int ran = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.key.size()));
-        testutil::ThreadCtypeLocale locale(c.locale);
+        const AnsiEncodingScope encoding(c.encoding);
+        if (!encoding.InForce())
+            continue;
+        ++ran;
+        SCOPED_TRACE(std::string(testsupport::EncodingName(c.encoding)) + " "
+            + std::to_string(c.key.size()));
         const protocol::KeyTextResult result = protocol::DeriveKeyText(c.key);
         EXPECT_EQ(
             result.refusal, c.refused ? protocol::kKeyUnencodableText : std::u16string_view());
@@ -112,6 +141,8 @@ TEST(KeyText, RefusesAKeyTheCodePageCannotRepresent)
         }
     }
     EXPECT_EQ(protocol::kKeyUnencodableText, u"预共享密钥含有当前编码无法表示的字符");
+    if (ran == 0)
+        GTEST_SKIP() << "no rows for this system's encodings";
 }
 
 TEST(KeyText, HashesTheKeyOnlyUpToItsFirstZeroByte)

@@ -9,6 +9,8 @@
 
 namespace {
 
+using testsupport::AnsiEncoding;
+using testsupport::AnsiEncodingScope;
 using testutil::Bytes;
 
 Bytes Parse(std::u16string_view text)
@@ -93,16 +95,27 @@ TEST(ParseHexPairs, ReadsTypedText)
 
 TEST(ParseHexPairs, CountsAWideCharacterAsItsAnsiBytes)
 {
-    testsupport::CjkCapableAnsi cjk;
-    SCOPED_TRACE(testsupport::CurrentAnsiEncodingName());
-    using namespace std::string_view_literals;
-    // "中" is three UTF-8 bytes, none a hex digit: F9 then 00 and a lone digit 0. In GBK it is two
-    // bytes, and where the code page lacks it, one '?': F9 then 00.
-    const std::optional<std::string> read
-        = testsupport::InCurrentEncoding({"\xF9\0\0"sv, "\xF9\0"sv, "\xF9\0"sv});
-    if (!read)
-        GTEST_SKIP() << "no expectations for " << testsupport::CurrentAnsiEncodingName();
-    EXPECT_EQ(Parse(u"F9中"), Bytes(read->begin(), read->end()));
+    // None of the bytes of "中" is a hex digit: each counts as a 0 digit, however many there are.
+    const struct
+    {
+        AnsiEncoding encoding;
+        Bytes bytes;
+    } cases[] = {
+        {AnsiEncoding::Utf8, {0xF9, 0x00, 0x00}}, // three bytes: 00 and a lone digit 0
+        {AnsiEncoding::Gbk, {0xF9, 0x00}}, // two bytes
+        {AnsiEncoding::Latin1, {0xF9, 0x00}}, // one '?' and the end of the text
+    };
+    int ran = 0;
+    for (const auto &c : cases) {
+        const AnsiEncodingScope encoding(c.encoding);
+        if (!encoding.InForce())
+            continue;
+        ++ran;
+        SCOPED_TRACE(testsupport::EncodingName(c.encoding));
+        EXPECT_EQ(Parse(u"F9中"), c.bytes);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no rows for this system's encodings";
 }
 
 TEST(ParseHexPairs, RefusesTextLongerThanTheBufferWithoutCountingWhiteSpace)

@@ -4,96 +4,85 @@
 #include <windows.h>
 #else
 #include <clocale>
-#include <cstring>
-#include <langinfo.h>
 #include <locale.h>
 #endif
 
 namespace testsupport {
 
-#ifdef _WIN32
-
-AnsiEncoding CurrentAnsiEncoding()
+const char *EncodingName(AnsiEncoding encoding)
 {
-    switch (GetACP()) {
-    case CP_UTF8:
-        return AnsiEncoding::Utf8;
-    case 936:
-        return AnsiEncoding::Gbk;
-    case 1252:
-        return AnsiEncoding::Latin1;
-    default:
-        return AnsiEncoding::Other;
-    }
-}
-
-CjkCapableAnsi::CjkCapableAnsi() = default;
-CjkCapableAnsi::~CjkCapableAnsi() = default;
-
-#else
-
-AnsiEncoding CurrentAnsiEncoding()
-{
-    // glibc answers for the calling thread's locale.
-    const char *codeset = nl_langinfo(CODESET);
-    if (std::strcmp(codeset, "UTF-8") == 0)
-        return AnsiEncoding::Utf8;
-    if (std::strcmp(codeset, "GBK") == 0 || std::strcmp(codeset, "GB18030") == 0)
-        return AnsiEncoding::Gbk;
-    if (std::strcmp(codeset, "CP1252") == 0)
-        return AnsiEncoding::Latin1;
-    return AnsiEncoding::Other;
-}
-
-CjkCapableAnsi::CjkCapableAnsi()
-{
-    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    m_locale = utf8;
-    m_previous = uselocale(utf8);
-}
-
-CjkCapableAnsi::~CjkCapableAnsi()
-{
-    uselocale(static_cast<locale_t>(m_previous));
-    freelocale(static_cast<locale_t>(m_locale));
-}
-
-#endif
-
-std::optional<std::string> InCurrentEncoding(const EncodedAs &text)
-{
-    std::optional<std::string_view> bytes;
-    switch (CurrentAnsiEncoding()) {
-    case AnsiEncoding::Utf8:
-        bytes = text.utf8;
-        break;
-    case AnsiEncoding::Gbk:
-        bytes = text.gbk;
-        break;
-    case AnsiEncoding::Latin1:
-        bytes = text.latin1;
-        break;
-    case AnsiEncoding::Other:
-        break;
-    }
-    if (!bytes)
-        return std::nullopt;
-    return std::string(*bytes);
-}
-
-std::string_view CurrentAnsiEncodingName()
-{
-    switch (CurrentAnsiEncoding()) {
+    switch (encoding) {
+    case AnsiEncoding::Ascii:
+        return "ASCII";
     case AnsiEncoding::Utf8:
         return "UTF-8";
     case AnsiEncoding::Gbk:
         return "GBK (936)";
     case AnsiEncoding::Latin1:
         return "Windows-1252";
-    case AnsiEncoding::Other:
-        break;
     }
-    return "another encoding";
+    return "?";
 }
+
+#ifdef _WIN32
+
+AnsiEncodingScope::AnsiEncodingScope(AnsiEncoding encoding)
+{
+    const UINT codePage = GetACP();
+    m_inForce = (encoding == AnsiEncoding::Utf8 && codePage == CP_UTF8)
+        || (encoding == AnsiEncoding::Gbk && codePage == 936)
+        || (encoding == AnsiEncoding::Latin1 && codePage == 1252);
+}
+
+AnsiEncodingScope::~AnsiEncodingScope() = default;
+
+#else
+
+namespace {
+
+const char *const kAsciiLocales[] = {"C", nullptr};
+const char *const kUtf8Locales[] = {"C.UTF-8", nullptr};
+const char *const kGbkLocales[] = {"zh_CN.GBK", "zh_CN.gbk", nullptr};
+const char *const kLatin1Locales[] = {"en_US.CP1252", nullptr};
+
+const char *const *LocalesFor(AnsiEncoding encoding)
+{
+    switch (encoding) {
+    case AnsiEncoding::Ascii:
+        return kAsciiLocales;
+    case AnsiEncoding::Utf8:
+        return kUtf8Locales;
+    case AnsiEncoding::Gbk:
+        return kGbkLocales;
+    case AnsiEncoding::Latin1:
+        return kLatin1Locales;
+    }
+    return kAsciiLocales;
+}
+
+} // namespace
+
+AnsiEncodingScope::AnsiEncodingScope(AnsiEncoding encoding)
+{
+    for (const char *const *name = LocalesFor(encoding); *name != nullptr; ++name) {
+        const locale_t locale = newlocale(LC_CTYPE_MASK, *name, static_cast<locale_t>(nullptr));
+        if (locale != static_cast<locale_t>(nullptr)) {
+            m_locale = locale;
+            m_previous = uselocale(locale);
+            m_inForce = true;
+            return;
+        }
+    }
+}
+
+AnsiEncodingScope::~AnsiEncodingScope()
+{
+    if (!m_inForce)
+        return;
+    uselocale(static_cast<locale_t>(m_previous));
+    freelocale(static_cast<locale_t>(m_locale));
+}
+
+#endif
 
 } // namespace testsupport

@@ -1,58 +1,39 @@
-// The ANSI encoding a test's conversions run under, and the bytes it expects a text to have there.
+// The ANSI encoding a test's conversions run under.
 //
-// On Linux the encoding is the thread's LC_CTYPE, and a test can switch its thread to UTF-8 for a
-// while, as a Qt application on a UTF-8 desktop runs. On Windows it is the process's ANSI code
-// page, fixed when the process starts (under wine, by LC_ALL): a test cannot switch it, so it reads
-// which one it has and expects that encoding's bytes. The Windows suite runs once under wine's
-// default code page (1252) and once under LC_ALL=zh_CN.UTF-8 (936, GBK).
+// On Linux it is the thread's LC_CTYPE, which a test switches for a while. On Windows it is the
+// process's ANSI code page, fixed when the process starts (under wine, by LC_ALL), which no test
+// can switch: a row of a table written for another encoding is passed over there. The Windows suite
+// runs once under wine's default code page (1252) and once under LC_ALL=zh_CN.UTF-8 (936, GBK).
 #pragma once
-
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace testsupport {
 
 enum class AnsiEncoding
 {
+    Ascii, // the plain C locale (Linux only)
     Utf8,
     Gbk, // code page 936
-    Latin1, // code page 1252
-    Other
+    Latin1 // code page 1252
 };
 
-// The encoding ToAnsi uses on this thread now.
-AnsiEncoding CurrentAnsiEncoding();
+const char *EncodingName(AnsiEncoding encoding);
 
-// For its lifetime, an encoding that holds Chinese text where a thread may choose one: UTF-8 on
-// Linux. On Windows it changes nothing.
-class CjkCapableAnsi
+// For its lifetime the calling thread converts in the given encoding, where it can: on Linux when
+// the system has a locale for it; on Windows when the process already runs under it.
+class AnsiEncodingScope
 {
 public:
-    CjkCapableAnsi();
-    ~CjkCapableAnsi();
-    CjkCapableAnsi(const CjkCapableAnsi &) = delete;
-    CjkCapableAnsi &operator=(const CjkCapableAnsi &) = delete;
+    explicit AnsiEncodingScope(AnsiEncoding encoding);
+    ~AnsiEncodingScope();
+    AnsiEncodingScope(const AnsiEncodingScope &) = delete;
+    AnsiEncodingScope &operator=(const AnsiEncodingScope &) = delete;
+
+    bool InForce() const { return m_inForce; }
 
 private:
+    bool m_inForce = false;
     void *m_locale = nullptr;
     void *m_previous = nullptr;
 };
-
-// One text's bytes in each encoding a test knows; an empty optional where that encoding cannot
-// hold the text exactly.
-struct EncodedAs
-{
-    std::optional<std::string_view> utf8;
-    std::optional<std::string_view> gbk;
-    std::optional<std::string_view> latin1;
-};
-
-// The text's bytes in the current encoding, or nothing when that encoding cannot hold it (or is one
-// the test has no column for).
-std::optional<std::string> InCurrentEncoding(const EncodedAs &text);
-
-// A name for the current encoding, for a test's trace.
-std::string_view CurrentAnsiEncodingName();
 
 } // namespace testsupport
