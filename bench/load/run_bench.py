@@ -72,6 +72,7 @@ def per_100k(row):
 
 
 def main():
+    print("load average before:", os.getloadavg(), flush=True)
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/default")
     quick = "--quick" in sys.argv
     server, port = start_server(build)
@@ -101,6 +102,7 @@ def main():
 
         soak_n, soak_s = (1000, 10) if quick else (10000, 60)
         soak = load(build, port, soak_n, soak_s, "--heartbeat", "1", "--ramp", "2000")
+        os.replace("/tmp/brelvane_bench_report.json", "/tmp/brelvane_bench_soak.json")
         results["soak"] = soak
         print("soak", json.dumps(soak), flush=True)
 
@@ -111,6 +113,7 @@ def main():
     finally:
         server.terminate()
         print("server:", server.communicate(timeout=30)[0].strip().splitlines()[-1])
+    print("load average after:", os.getloadavg(), flush=True)
     with open("/tmp/brelvane_bench_results.json", "w") as f:
         json.dump(results, f, indent=1)
 
