@@ -30,8 +30,10 @@ fail() {
 # cannot stand in for the installed one.
 tshark_lists_brelvane() {
     local protocols
-    protocols=$(HOME="$work" XDG_CONFIG_HOME="$work" tshark -G protocols 2> /dev/null)
-    cut -f3 <<< "$protocols" | grep -qx brelvane
+    protocols=$(HOME="$work" XDG_CONFIG_HOME="$work" tshark -G protocols 2> "$work/tshark.err")
+    # No pipe into grep -q here: its early exit would end the writer with SIGPIPE, and pipefail
+    # would then report the match as a failure.
+    awk -F '\t' '$3 == "brelvane" { found = 1 } END { exit !found }' <<< "$protocols"
 }
 
 make package
@@ -75,7 +77,11 @@ for size in 16 32 48 64 128 256; do
 done
 echo "== desktop entry valid, icons in hicolor"
 
-tshark_lists_brelvane || fail "tshark -G protocols does not list brelvane"
+if ! tshark_lists_brelvane; then
+    cat "$work/tshark.err"
+    grep wireshark "$work/files" | xargs ls -ld
+    fail "tshark -G protocols does not list brelvane"
+fi
 echo "== tshark loads the installed dissector"
 
 # The window from its installed path on a fresh X server; its caption must reach the window list.
