@@ -54,11 +54,18 @@ TEST(WaitCursor, IsUpWhileConnectingAndGoneOnceConnected)
     Type(dlg, IDC_HOST, QStringLiteral("127.0.0.1"));
     Type(dlg, IDC_PORT, QString::number(server.Port()));
     Click(dlg, IDC_CONNECT);
-    ASSERT_NE(server.Accept(), nullptr);
+    const auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
 
     EXPECT_EQ(dlg.cursorWhenConnected, Qt::WaitCursor);
     EXPECT_EQ(OverrideCursor(), std::nullopt);
     EXPECT_TRUE(boxes.Shown().empty());
+
+    // The worker calls the watched window's override; it must have ended before that part of the
+    // window goes away, as it does once the server resets the connection.
+    peer->Reset();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return dlg.GetDlgItem(IDC_CONNECT)->IsWindowEnabled() != platform::FALSE; }));
 }
 
 TEST(WaitCursor, IsGoneBeforeTheMessageOfAFailedConnectAndAfterIt)
