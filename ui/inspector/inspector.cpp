@@ -10,8 +10,14 @@ namespace inspector {
 Inspector::Inspector(
     net::TrafficTap &tap, std::function<std::u16string()> keyBoxText, QWidget *windowParent)
     : m_tap(tap), m_keyBoxText(std::move(keyBoxText)), m_windowParent(windowParent),
-      m_inbox([this] { TakeReports(); })
+      m_inbox([this] {
+          if (!m_batchTimer.isActive())
+              m_batchTimer.start();
+      })
 {
+    m_batchTimer.setSingleShot(true);
+    m_batchTimer.setInterval(kBatchInterval);
+    QObject::connect(&m_batchTimer, &QTimer::timeout, [this] { TakeReports(); });
     m_tap.SetObserver(&m_inbox);
 }
 

@@ -3,11 +3,13 @@
 // demand, so a session opened late still shows what came before.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <QString>
+#include <QTimer>
 
 #include "net/traffic_tap.h"
 #include "ui/inspector/session_capture.h"
@@ -35,8 +37,10 @@ public:
     // Shows the window, making it the first time, and brings it to the front.
     void Show();
 
-    // Window thread: takes in everything reported so far (the queued wake-up does it too).
+    // Window thread: takes in everything reported so far. Reports are otherwise taken in at most
+    // every kBatchInterval, so a flood repaints the table a few times a second, not per block.
     void TakeReports();
+    static constexpr std::chrono::milliseconds kBatchInterval {50};
 
     // Writes the session as pcapng; empty, or the reason it could not.
     QString SaveCapture(const QString &path) const;
@@ -53,6 +57,7 @@ private:
     RowMaker m_rows;
     SessionCapture m_capture;
     std::unique_ptr<InspectorWindow> m_window;
+    QTimer m_batchTimer;
     TrafficInbox m_inbox; // last: gone first, once the tap no longer calls it
 };
 

@@ -8,9 +8,6 @@ namespace inspector {
 
 namespace {
 
-// The table paints one line per row; a 64 KiB run shown whole would make every repaint crawl.
-constexpr std::size_t kShownContentBytes = 128;
-
 QString HexItems(const std::vector<std::uint8_t> &bytes, std::size_t count)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -82,11 +79,11 @@ QString CellText(const TrafficRow &row, Column column)
     return {};
 }
 
-QString ShownContent(const TrafficRow &row)
+QString ShownContent(const TrafficRow &row, std::size_t maxBytes)
 {
-    if (row.bytes.size() <= kShownContentBytes)
+    if (row.bytes.size() <= maxBytes)
         return HexItems(row.bytes, row.bytes.size());
-    return HexItems(row.bytes, kShownContentBytes) + QStringLiteral(" …");
+    return HexItems(row.bytes, maxBytes) + QStringLiteral(" …");
 }
 
 QString TabSeparated(const QList<const TrafficRow *> &rows)

@@ -1,6 +1,8 @@
 // How a row reads: the text of each column, as the table shows it and as a copy carries it.
 #pragma once
 
+#include <cstddef>
+
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +32,12 @@ QString ColumnTitle(Column column);
 // line, a wrong check as 错误 with the value it should have had.
 QString CellText(const TrafficRow &row, Column column);
 
-// The content column as the table shows it: long runs cut after their first bytes.
-QString ShownContent(const TrafficRow &row);
+// The content column as the table shows it: long runs cut after their first maxBytes. The table
+// elides each cell's text on every repaint at a cost that grows with its length, so under a flood
+// of long runs a short cut keeps the window quick.
+inline constexpr std::size_t kShownContentBytes = 48;
+inline constexpr std::size_t kToolTipContentBytes = 256;
+QString ShownContent(const TrafficRow &row, std::size_t maxBytes);
 
 // The rows as tab-separated text: the column titles, then one line per row.
 QString TabSeparated(const QList<const TrafficRow *> &rows);

@@ -39,9 +39,10 @@ QVariant TrafficTableModel::data(const QModelIndex &index, int role) const
     const auto column = static_cast<Column>(index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return column == Column::Content ? ShownContent(row) : CellText(row, column);
+        return column == Column::Content ? ShownContent(row, kShownContentBytes)
+                                         : CellText(row, column);
     case Qt::ToolTipRole:
-        return column == Column::Content ? ShownContent(row) : QVariant();
+        return column == Column::Content ? ShownContent(row, kToolTipContentBytes) : QVariant();
     case Qt::BackgroundRole:
         if (!row.frame)
             return QBrush(kUnrecognisedBackground);
