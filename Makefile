@@ -1,6 +1,6 @@
 # The README's commands. Each one installs what is missing first, then configures and builds.
 SHELL := /bin/bash
-.PHONY: deps build run test test-asan test-tsan test-windows bench fuzz fuzz-short lint clean release install package check-package
+.PHONY: deps build run test test-asan test-tsan test-windows dist-windows bench fuzz fuzz-short lint clean release install package check-package
 
 JOBS ?= $(shell nproc)
 
@@ -39,6 +39,16 @@ test-windows: deps
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
 	LC_ALL=zh_CN.UTF-8 ctest --preset windows -j $(JOBS)
+
+# The command-line tools built for Windows, in one zip: build/windows/brelvane-windows-x86_64.zip.
+# Each .exe carries its runtime, so the zip is all a Windows machine needs.
+dist-windows: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	rm -rf build/windows/dist build/windows/brelvane-windows-x86_64.zip
+	mkdir -p build/windows/dist
+	find build/windows/apps -name 'brelvane-*.exe' -exec cp {} build/windows/dist/ \;
+	cd build/windows/dist && ls *.exe && cmake -E tar cf ../brelvane-windows-x86_64.zip --format=zip *.exe
 
 lint: build
 	bash scripts/lint.sh build/default

@@ -60,7 +60,8 @@ TEST(KeySources, CommandLineThenFileThenEnvironment)
 {
     const std::string path = ::testing::TempDir() + "brelvane_key_file";
     {
-        std::ofstream(path) << "from file\r\nsecond line ignored\n";
+        // Binary, so the file holds these bytes on Windows too, where text mode would write "\r\r\n".
+        std::ofstream(path, std::ios::binary) << "from file\r\nsecond line ignored\n";
     }
     struct Case
     {
