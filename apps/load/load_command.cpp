@@ -82,6 +82,10 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
         shard = parsed.shard;
     }
     const loadrun::Slice slice = loadrun::SliceOf(o.imeiStart, o.terminals, shard);
+    // Before anything is built for the terminals: a run far too big is refused at once.
+    message = loadrun::DescriptorRefusal(slice.terminals, loadrun::RaiseDescriptorLimit());
+    if (!message.empty())
+        return std::nullopt;
     plan.shard.count = shard.count;
     plan.shard.indexes = {shard.index};
     if (slice.terminals > 0)
@@ -161,11 +165,6 @@ int RunCommand(const RunOptions &options)
     const std::optional<loadrun::LoadPlan> plan = MakePlan(options, message);
     if (!plan)
         return Refuse(message);
-    const std::string refusal
-        = loadrun::DescriptorRefusal(plan->terminals.size(), loadrun::RaiseDescriptorLimit());
-    if (!refusal.empty())
-        return Refuse(refusal);
-
     const bool statusLine = BRELVANE_ISATTY(BRELVANE_FILENO(stderr)) != 0;
     loadrun::LoadRun run(*plan);
     const loadrun::RunResult result = run.Run([&](const loadrun::LiveStatus &status) {

@@ -41,9 +41,10 @@ std::string SummaryLine(const loadrun::RunResult &result)
         + " connect timeouts, " + std::to_string(e.replyTimeout) + " reply timeouts, "
         + std::to_string(e.badCheck) + " bad checks; rtt p50 "
         + Ms(r.rttMicros.ValueAtQuantile(0.5)) + " p99 " + Ms(r.rttMicros.ValueAtQuantile(0.99))
-        + " max " + Ms(r.rttMicros.Max()) + "; heartbeat lateness p50 "
-        + Ms(late.ValueAtQuantile(0.5)) + " p99 " + Ms(late.ValueAtQuantile(0.99)) + " max "
-        + Ms(late.Max());
+        + " max " + Ms(r.rttMicros.Max())
+        + (late.TotalCount() == 0 ? std::string()
+                                  : "; heartbeat lateness p50 " + Ms(late.ValueAtQuantile(0.5))
+                    + " p99 " + Ms(late.ValueAtQuantile(0.99)) + " max " + Ms(late.Max()));
 }
 
 } // namespace loadcmd
