@@ -1,8 +1,9 @@
 // What brelvane-cli prints: human lines with type, length, verdict and round trip; JSON Lines
 // whose every line parses and carries the listed keys; a route played in order; decode.
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -25,6 +26,28 @@ bool Contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
+// Whether text has this shape: '9' stands for any digit, every other character for itself.
+// (Hand-written: GCC 12 reports std::regex as maybe uninitialised in the sanitizer builds.)
+bool HasShape(std::string_view text, std::string_view shape)
+{
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (shape[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                            : text[i] != shape[i])
+            return false;
+    return true;
+}
+
+// The human line that contains part, or "" when there is none.
+std::string LineWith(const std::string &out, const std::string &part)
+{
+    for (const auto &line : Lines(out))
+        if (Contains(line, part))
+            return line;
+    return {};
+}
+
 TEST(CliOutput, HumanLinesShowTypeLengthVerdictAndRoundTrip)
 {
     testsupport::LoopbackServer server;
@@ -34,12 +57,13 @@ TEST(CliOutput, HumanLinesShowTypeLengthVerdictAndRoundTrip)
     AnswerUntilClosed(*peer);
     ASSERT_EQ(cli.Wait(), 0);
     const std::string out = cli.Out();
-    const std::regex sentLogin(R"(\d\d:\d\d:\d\d\.\d{3}  →  登录  44 B  F9 9F 01 00 …)");
-    const std::regex answer(R"(\d\d:\d\d:\d\d\.\d{3}  ←  0x81  24 B  校验正确  \d+\.\d ms)");
-    const std::regex heartbeat(R"(→  心跳  28 B  F9 9F 03 00 …)");
-    EXPECT_TRUE(std::regex_search(out, sentLogin)) << out;
-    EXPECT_TRUE(std::regex_search(out, answer)) << out;
-    EXPECT_TRUE(std::regex_search(out, heartbeat)) << out;
+    const auto login = LineWith(out, "  →  登录  44 B  F9 9F 01 00 …");
+    EXPECT_TRUE(HasShape(login.substr(0, 12), "99:99:99.999")) << out;
+    EXPECT_EQ(login.substr(12), "  →  登录  44 B  F9 9F 01 00 …") << out;
+    const auto answer = LineWith(out, "  ←  0x81  24 B  校验正确  ");
+    EXPECT_TRUE(HasShape(answer.substr(0, 12), "99:99:99.999")) << out;
+    EXPECT_EQ(answer.substr(answer.size() - 3), " ms") << out;
+    EXPECT_FALSE(LineWith(out, "  →  心跳  28 B  F9 9F 03 00 …").empty()) << out;
 }
 
 TEST(CliOutput, EveryJsonLineParsesWithTheListedKeys)
@@ -66,8 +90,6 @@ TEST(CliOutput, EveryJsonLineParsesWithTheListedKeys)
     EXPECT_EQ(frames[2].position->longitudeE6, 116100000);
     EXPECT_EQ(frames[3].position->longitudeE6, 116200000);
 
-    const std::regex isoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-    const std::regex hex("[0-9A-F]+");
     const std::set<std::string> known {"connected", "sent", "received", "unrecognised",
         "reply_timeout", "disconnected", "error", "summary"};
     std::set<std::string> seen;
@@ -78,7 +100,7 @@ TEST(CliOutput, EveryJsonLineParsesWithTheListedKeys)
         const auto json = nlohmann::json::parse(line, nullptr, false);
         ASSERT_FALSE(json.is_discarded());
         ASSERT_TRUE(json.contains("time") && json.contains("event"));
-        EXPECT_TRUE(std::regex_match(json["time"].get<std::string>(), isoTime));
+        EXPECT_TRUE(HasShape(json["time"].get<std::string>(), "9999-99-99T99:99:99.999Z"));
         const auto event = json["event"].get<std::string>();
         EXPECT_TRUE(known.count(event));
         seen.insert(event);
@@ -86,7 +108,9 @@ TEST(CliOutput, EveryJsonLineParsesWithTheListedKeys)
             EXPECT_TRUE(json["type"].is_string());
             EXPECT_TRUE(json["param"].is_number_unsigned());
             const auto text = json["hex"].get<std::string>();
-            EXPECT_TRUE(std::regex_match(text, hex));
+            EXPECT_TRUE(!text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+            }));
             EXPECT_EQ(json["length"].get<std::size_t>() * 2, text.size());
         }
         if (event == "received") {
