@@ -54,7 +54,14 @@ lint: build
 	bash scripts/lint.sh build/default
 
 bench: build
-	@for b in build/default/bench/*_bench build/default/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	$(MAKE) bench-run
+
+# Every benchmark built, one after the other; the first that fails fails the run.
+BENCHES = $(wildcard build/default/bench/*_bench build/default/bench/*/*_bench)
+.PHONY: bench-run
+bench-run:
+	@benches="$(BENCHES)"; [ -n "$$benches" ] || { echo "no benchmark is built"; exit 1; }; \
+	for b in $$benches; do "$$b" || { echo "benchmark $$b failed"; exit 1; }; done
 
 clean:
 	rm -rf build
@@ -81,13 +88,13 @@ check-package:
 
 # libFuzzer runs: `make fuzz` for about a minute a target, `make fuzz-short` for CI.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := hand_built_frame hex_text login position key_text port host frame_reader
+FUZZ_TARGETS := $(shell cat fuzz/targets.txt)
 
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	@for t in $(FUZZ_TARGETS); do \
-	    bin=build/fuzz/fuzz/$${t}_fuzz; [ -x $$bin ] || continue; \
+	    bin=build/fuzz/fuzz/$${t}_fuzz; [ -x $$bin ] || { echo "fuzz target $$t was not built"; exit 1; }; \
 	    mkdir -p build/fuzz/corpus/$$t build/fuzz/artifacts; \
 	    echo "== $$t ($(FUZZ_SECONDS) s)"; \
 	    log=build/fuzz/$$t.log; \

@@ -1,6 +1,6 @@
-# Folders land one by one, and the ones that need Qt are left out of a build without the window:
-# add each named subfolder that has a CMakeLists.txt, skipping those matching UI_ONLY when the
-# window is not built.
+# Adds each named subfolder. A folder without a CMakeLists.txt fails the configure: leaving it out
+# would drop a library or a test suite without a word. Folders matching UI_ONLY are skipped, and
+# need not exist, when the window is not built.
 #
 # A build for another system may take only some folders: BRELVANE_FOLDERS, when set, is a regular
 # expression over each folder's path from the top ("platform/runtime", "tests/net"), and folders
@@ -17,8 +17,9 @@ function(brelvane_add_folders)
         if(BRELVANE_FOLDERS AND NOT path MATCHES "${BRELVANE_FOLDERS}")
             continue()
         endif()
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-            add_subdirectory(${dir})
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            message(FATAL_ERROR "folder ${dir} has no CMakeLists.txt in ${CMAKE_CURRENT_SOURCE_DIR}")
         endif()
+        add_subdirectory(${dir})
     endforeach()
 endfunction()

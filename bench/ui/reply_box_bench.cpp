@@ -20,9 +20,9 @@
 #include <QPushButton>
 #include <QTextCursor>
 
+#include "bench/ui/reply_streamer.h"
 #include "protocol/hex_text.h"
 #include "res/resource.h"
-#include "tests/support/loopback_server.h"
 #include "ui/main_dialog.h"
 
 namespace {
@@ -102,26 +102,18 @@ void TakeAndSetAll(benchmark::State &state)
 // Posts a click on 心跳 and processes events until its handler has shown the frame.
 void PostedClick(benchmark::State &state, bool streaming)
 {
-    testsupport::LoopbackServer server;
+    bench::ReplyStreamer server;
     CBrelvaneDlg dlg;
     dlg.Create();
     dlg.GetDlgItem(IDC_HOST)->SetWindowText(u"127.0.0.1");
     dlg.GetDlgItem(IDC_PORT)->SetWindowText(QString::number(server.Port()).toStdU16String());
 
-    std::unique_ptr<testsupport::LoopbackPeer> peer;
-    std::atomic<bool> stop {false};
-    std::thread sender;
     if (streaming) {
         qobject_cast<QPushButton *>(dlg.GetDlgItem(IDC_CONNECT)->GetWidget())->click();
-        peer = server.Accept();
-        if (!peer) {
+        if (!server.StartStreaming()) {
             state.SkipWithError("no connection");
             return;
         }
-        sender = std::thread([&] {
-            const std::vector<std::uint8_t> chunk(4000, 0x5A);
-            while (!stop.load() && peer->Send(chunk)) { }
-        });
         // Let the reply box fill for a while first.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         while (std::chrono::steady_clock::now() < until)
@@ -147,9 +139,7 @@ void PostedClick(benchmark::State &state, bool streaming)
     if (streaming) {
         state.SetLabel(
             std::to_string(ReplyBox(dlg)->document()->characterCount() / 1024) + " K chars in box");
-        stop = true;
-        peer->Reset();
-        sender.join();
+        server.Stop();
     }
 }
 

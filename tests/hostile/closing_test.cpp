@@ -14,6 +14,7 @@
 #include "tests/hostile/process_figures.h"
 #include "tests/hostile/window_driver.h"
 #include "tests/platform/dialog/dialog_test_support.h"
+#include "tests/support/loopback_server.h"
 #include "ui/main_dialog.h"
 
 using namespace hostile;
@@ -78,7 +79,7 @@ TEST_P(ClosingTheWindow, EndsCleanlyAndLeavesNothingBehind)
     EXPECT_TRUE(boxes.Shown().empty());
 
     // What the program's end would do for the connection the window keeps.
-    EXPECT_TRUE(IsOpen(static_cast<int>(windowSocket)));
+    EXPECT_TRUE(testsupport::IsOpen(static_cast<std::intptr_t>(windowSocket)));
     ::close(static_cast<int>(windowSocket));
     server.reset();
     EXPECT_EQ(Describe(OpenDescriptors(), ThreadsSettlingTo(threadsBefore)),

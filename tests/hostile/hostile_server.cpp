@@ -1,6 +1,8 @@
 // The misbehaving server's thread: listening, accepting, and running the behaviour to its end.
 #include "tests/hostile/hostile_server.h"
 
+#include "tests/support/loopback_server.h"
+
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -14,36 +16,21 @@ namespace hostile {
 
 namespace {
 
-int ListenOnLoopback()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (fd < 0)
-        throw std::runtime_error("socket failed");
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // A backlog of one: the window is the only client, and a server that never accepts should
-    // hold no more than it must.
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::listen(fd, 1) != 0) {
-        ::close(fd);
-        throw std::runtime_error("listening on 127.0.0.1 failed");
-    }
-    return fd;
-}
-
-std::uint16_t PortOf(int fd)
-{
-    sockaddr_in address {};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    return ntohs(address.sin_port);
-}
+// A backlog of one: the window is the only client, and a server that never accepts should hold no
+// more than it must.
+constexpr int kBacklog = 1;
 
 } // namespace
 
+std::size_t NotYetAcknowledged(int fd)
+{
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? static_cast<std::size_t>(queued) : 0;
+}
+
 HostileServer::HostileServer(Script script)
-    : m_script(script), m_listener(ListenOnLoopback()), m_port(PortOf(m_listener)),
+    : m_script(script),
+      m_listener(static_cast<int>(testsupport::ListenOnLoopback(kBacklog, m_port))),
       m_thread([this] { Run(); })
 { }
 

@@ -84,8 +84,8 @@ private:
     void RecordSent(const std::uint8_t *bytes, std::size_t count);
 
     const Script m_script;
+    std::uint16_t m_port = 0; // before m_listener, which sets it
     int m_listener;
-    const std::uint16_t m_port;
     std::atomic<bool> m_stop {false};
     std::atomic<bool> m_accepted {false};
     std::atomic<bool> m_finished {false};
@@ -99,6 +99,9 @@ private:
     std::mutex m_stopMutex;
     std::thread m_thread;
 };
+
+// Bytes sent on fd that the peer's stack has not acknowledged yet; 0 when that cannot be read.
+std::size_t NotYetAcknowledged(int fd);
 
 // The byte the servers send at a given offset of a connection: a fixed pseudo-random stream with no
 // short period, so a lost, repeated or swapped block shows in a comparison.

@@ -46,7 +46,7 @@ TEST(NeverAcceptingServer, ConnectSucceedsFramesWaitAndTheListenersEndGivesConne
         return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
     }();
     EXPECT_TRUE(boxes.Shown().empty());
-    EXPECT_FALSE(ConnectEnabled(*dlg));
+    EXPECT_FALSE(dialogtest::Enabled(*dlg, IDC_CONNECT));
 
     const std::u16string heartbeatText = protocol::HexDump(HeartbeatFrame());
     milliseconds slowestClick {0};
@@ -56,10 +56,10 @@ TEST(NeverAcceptingServer, ConnectSucceedsFramesWaitAndTheListenersEndGivesConne
     }
     QTest::qWait(200);
     EXPECT_EQ(dialogtest::Text(*dlg, IDC_REPLY), u"");
-    EXPECT_FALSE(ConnectEnabled(*dlg));
+    EXPECT_FALSE(dialogtest::Enabled(*dlg, IDC_CONNECT));
 
     server.Stop();
-    EXPECT_TRUE(dialogtest::WaitUntil([&] { return ConnectEnabled(*dlg); }))
+    EXPECT_TRUE(dialogtest::WaitUntil([&] { return dialogtest::Enabled(*dlg, IDC_CONNECT); }))
         << "Connect stayed disabled after the listener closed";
     EXPECT_EQ(dialogtest::Text(*dlg, IDC_REPLY), u"");
     EXPECT_TRUE(boxes.Shown().empty());
@@ -112,7 +112,7 @@ TEST(NeverAcceptingServer, ConnectToAFullBacklogHoldsTheWindowUntilTheSystemGive
     }
     const auto held = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string> {Utf8(net::kConnectFailedText)});
-    EXPECT_TRUE(ConnectEnabled(*dlg));
+    EXPECT_TRUE(dialogtest::Enabled(*dlg, IDC_CONNECT));
     Report("full backlog (" + std::to_string(fillers.size())
         + " connections waiting): Connect held the window " + std::to_string(held.count())
         + " ms, then showed "

@@ -5,8 +5,6 @@
 // operator asked to close it while a click was held.
 #include <gtest/gtest.h>
 
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <QCoreApplication>
@@ -22,6 +20,7 @@
 #include "tests/hostile/watchdog.h"
 #include "tests/hostile/window_driver.h"
 #include "tests/platform/dialog/dialog_test_support.h"
+#include "tests/support/loopback_server.h"
 #include "ui/main_dialog.h"
 
 using namespace hostile;
@@ -85,14 +84,6 @@ std::size_t FillWithoutClicking(platform::SOCKET s, const std::vector<std::uint8
     return frames;
 }
 
-// Bytes of a socket not yet acknowledged by its peer.
-std::size_t NotYetAcknowledged(platform::SOCKET s)
-{
-    int queued = 0;
-    return ::ioctl(static_cast<int>(s), SIOCOUTQ, &queued) == 0 ? static_cast<std::size_t>(queued)
-                                                                : 0;
-}
-
 struct Hold
 {
     std::size_t quickClicksBefore = 0;
@@ -145,13 +136,15 @@ TEST_P(NeverReadingServer, HeldClicksComeBackAndTheWindowStaysUsable)
     for (const Hold &hold : holds)
         EXPECT_LT(hold.took, kFreezeLimit) << "a click froze the window" << Describe(holds);
     const std::size_t unreadAtServer = server.Unread();
-    const std::size_t queuedInWindow = NotYetAcknowledged(dlg->Socket().load());
+    const std::size_t queuedInWindow
+        = NotYetAcknowledged(static_cast<int>(dlg->Socket().load()));
     EXPECT_EQ(dialogtest::Text(*dlg, IDC_FRAME), protocol::HexDump(frame));
 
     // Between held clicks the window takes typing as ever, and the connection stays up.
     dialogtest::Type(*dlg, IDC_LONLAT, QStringLiteral("113.9,22.5"));
     EXPECT_EQ(dialogtest::Text(*dlg, IDC_LONLAT), u"113.9,22.5");
-    EXPECT_FALSE(ConnectEnabled(*dlg)) << "a send that gave up must not end the connection";
+    EXPECT_FALSE(dialogtest::Enabled(*dlg, IDC_CONNECT))
+        << "a send that gave up must not end the connection";
 
     // The operator closes the window while a click is held: it closes once the click is back.
     QMetaObject::invokeMethod(

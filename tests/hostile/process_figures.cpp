@@ -2,7 +2,6 @@
 #include "tests/hostile/process_figures.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <string_view>
 #include <thread>
@@ -71,11 +70,6 @@ Memory ResidentMemory()
 std::string Describe(std::size_t descriptors, std::size_t threads)
 {
     return "fds " + std::to_string(descriptors) + ", threads " + std::to_string(threads);
-}
-
-bool IsOpen(int fd)
-{
-    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1;
 }
 
 } // namespace hostile

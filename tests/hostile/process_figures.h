@@ -25,7 +25,4 @@ Memory ResidentMemory();
 // "fds 12, threads 4" for a test's log.
 std::string Describe(std::size_t descriptors, std::size_t threads);
 
-// True when descriptor fd is open in this process.
-bool IsOpen(int fd);
-
 } // namespace hostile

@@ -87,9 +87,11 @@ TEST_P(HostileReplies, WindowKeepsWorkingAndShowsEveryByteInOrder)
         QTest::qWait(static_cast<int>(kBetweenClicks.count()));
         if (finishedAt == Clock::time_point {} && server.Finished())
             finishedAt = Clock::now();
-    } while (!(server.Finished() && ConnectEnabled(*dlg)) && Clock::now() < deadline);
+    } while (
+        !(server.Finished() && dialogtest::Enabled(*dlg, IDC_CONNECT)) && Clock::now() < deadline);
     ASSERT_TRUE(server.Finished());
-    ASSERT_TRUE(ConnectEnabled(*dlg)) << "Connect is still disabled after the server ended";
+    ASSERT_TRUE(dialogtest::Enabled(*dlg, IDC_CONNECT))
+        << "Connect is still disabled after the server ended";
     const auto connectBackAt = Clock::now();
 
     // Connect comes back only after the worker's last block, so the box is complete now.

@@ -1,14 +1,13 @@
 // What the misbehaving server does on its connection: flooding, trickling, sending a count of
 // bytes, reading whatever the window sends meanwhile, and resetting.
 #include "tests/hostile/hostile_server.h"
+#include "tests/support/loopback_server.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,13 +21,6 @@ constexpr int kTricklePausesMs[] = {0, 1, 3, 12};
 bool WouldBlock()
 {
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-}
-
-// Bytes sent but not yet acknowledged by the peer's stack.
-std::size_t NotYetAcknowledged(int fd)
-{
-    int queued = 0;
-    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? static_cast<std::size_t>(queued) : 0;
 }
 
 } // namespace

@@ -51,11 +51,6 @@ void ConnectWindow(CBrelvaneDlg &dlg, std::uint16_t port)
     dialogtest::Click(dlg, IDC_CONNECT);
 }
 
-bool ConnectEnabled(CBrelvaneDlg &dlg)
-{
-    return dlg.GetDlgItem(IDC_CONNECT)->IsWindowEnabled() != platform::FALSE;
-}
-
 std::chrono::milliseconds TimedClick(CBrelvaneDlg &dlg, int id)
 {
     const auto start = std::chrono::steady_clock::now();

@@ -25,7 +25,6 @@ long SecondsFromEnvironment(const char *name, long fallback);
 
 // Types 127.0.0.1 and port into the window and clicks 连接.
 void ConnectWindow(CBrelvaneDlg &dlg, std::uint16_t port);
-bool ConnectEnabled(CBrelvaneDlg &dlg);
 
 // How long a click kept the window thread.
 std::chrono::milliseconds TimedClick(CBrelvaneDlg &dlg, int id);

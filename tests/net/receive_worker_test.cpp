@@ -89,16 +89,6 @@ TEST(ReceiveWorker, TakesAtMost1000BytesPerBlock)
     EXPECT_EQ(offset, burst.size());
 }
 
-// Whether s still names a socket: asking a closed one for its type fails on both systems.
-bool IsOpen(platform::SOCKET s)
-{
-    int type = 0;
-    socklen_t length = sizeof type;
-    return ::getsockopt(
-               platform::Native(s), SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type), &length)
-        == 0;
-}
-
 TEST(ReceiveWorker, EndOfTheConnectionReenablesConnectAndKeepsTheReply)
 {
     struct Row
@@ -126,7 +116,7 @@ TEST(ReceiveWorker, EndOfTheConnectionReenablesConnectAndKeepsTheReply)
         EXPECT_EQ(terminal.site.Reply(), reply);
         // The worker leaves the dead socket for the next Connect to close.
         EXPECT_GT(terminal.socket.load(), 0);
-        EXPECT_TRUE(IsOpen(terminal.socket.load()));
+        EXPECT_TRUE(testsupport::IsOpen(static_cast<std::intptr_t>(terminal.socket.load())));
     }
 }
 

@@ -56,7 +56,7 @@ bool RunCycle(CBrelvaneDlg &dlg, testsupport::LoopbackServer &server, std::size_
     EXPECT_NE(peer, nullptr) << "cycle " << cycle << ": no connection";
     if (peer == nullptr)
         return false;
-    EXPECT_FALSE(hostile::ConnectEnabled(dlg));
+    EXPECT_FALSE(dialogtest::Enabled(dlg, IDC_CONNECT));
     whileConnected();
 
     dialogtest::Click(dlg, IDC_LOGIN);
@@ -91,7 +91,7 @@ bool RunCycle(CBrelvaneDlg &dlg, testsupport::LoopbackServer &server, std::size_
     EXPECT_EQ(hostile::Mismatch(shown, reply, false), "") << "cycle " << cycle;
 
     peer->Reset();
-    EXPECT_TRUE(dialogtest::WaitUntil([&] { return hostile::ConnectEnabled(dlg); }))
+    EXPECT_TRUE(dialogtest::WaitUntil([&] { return dialogtest::Enabled(dlg, IDC_CONNECT); }))
         << "cycle " << cycle << ": Connect did not come back after the reset";
     // The box keeps every reply by design; the operator clears it between rounds.
     dialogtest::Click(dlg, IDC_CLEAR);

@@ -95,7 +95,7 @@ TEST(Soak, MemoryStaysFlatAndNothingIsLeftBehind)
     // here as that end would leaves only what anything else failed to give back.
     const platform::SOCKET windowSocket = dlg->Socket().load();
     EXPECT_TRUE(CloseWindow(dlg));
-    EXPECT_TRUE(IsOpen(static_cast<int>(windowSocket)));
+    EXPECT_TRUE(testsupport::IsOpen(static_cast<std::intptr_t>(windowSocket)));
     ::close(static_cast<int>(windowSocket));
     server.reset();
     const Counts afterWindow = CountNow(beforeWindow.threads);

@@ -142,13 +142,27 @@ std::uint16_t LoopbackPeer::ClientPort() const
     return ntohs(address.sin_port);
 }
 
-LoopbackServer::LoopbackServer() : m_fd(BindLoopback(m_port))
+std::intptr_t ListenOnLoopback(int backlog, std::uint16_t &port)
 {
-    if (::listen(ToNative(m_fd), 8) != 0) {
-        CloseNative(m_fd);
+    const std::intptr_t fd = BindLoopback(port);
+    if (::listen(ToNative(fd), backlog) != 0) {
+        CloseNative(fd);
         throw std::runtime_error("listen failed");
     }
+    return fd;
 }
+
+bool IsOpen(std::intptr_t fd)
+{
+    // Asking a closed socket for its type fails on both systems.
+    int type = 0;
+    socklen_t length = sizeof type;
+    return fd >= 0
+        && ::getsockopt(ToNative(fd), SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type), &length)
+        == 0;
+}
+
+LoopbackServer::LoopbackServer() : m_fd(ListenOnLoopback(8, m_port)) { }
 
 LoopbackServer::~LoopbackServer()
 {

@@ -11,12 +11,9 @@
 #include <span>
 #include <vector>
 
+#include "tests/support/wait_timeout.h"
+
 namespace testsupport {
-
-using std::chrono::milliseconds;
-
-// Long enough for a loaded machine under a sanitizer; a test that waits this long has failed.
-inline constexpr milliseconds kWaitTimeout {5000};
 
 // One accepted connection, seen from the server's side.
 class LoopbackPeer
@@ -95,5 +92,15 @@ private:
     std::intptr_t m_fd;
     std::uint16_t m_port;
 };
+
+// The raw sockets below the classes above, for servers of other kinds and for looking at a
+// client's socket from outside.
+
+// A listening socket of 127.0.0.1 on an ephemeral port, with room for backlog connections waiting
+// to be accepted; its port is written to port. Throws when that fails.
+std::intptr_t ListenOnLoopback(int backlog, std::uint16_t &port);
+
+// Whether fd still names an open socket of this process.
+bool IsOpen(std::intptr_t fd);
 
 } // namespace testsupport

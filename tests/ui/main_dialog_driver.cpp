@@ -14,7 +14,7 @@ WindowState Snapshot(platform::CDialogEx &dialog)
     WindowState state;
     for (const int id : {IDC_HOST, IDC_PORT, IDC_IMEI, IDC_PSK, IDC_FRAME, IDC_LONLAT, IDC_REPLY})
         state.texts[id] = dialog.GetDlgItem(id)->GetWindowText();
-    state.connectEnabled = dialog.GetDlgItem(IDC_CONNECT)->IsWindowEnabled() != platform::FALSE;
+    state.connectEnabled = dialogtest::Enabled(dialog, IDC_CONNECT);
     return state;
 }
 

@@ -22,11 +22,6 @@ using namespace uitest;
 
 namespace {
 
-bool ConnectEnabled(CBrelvaneDlg &dlg)
-{
-    return dlg.GetDlgItem(IDC_CONNECT)->IsWindowEnabled() != platform::FALSE;
-}
-
 std::vector<std::uint8_t> Slice(
     const std::vector<std::uint8_t> &bytes, std::size_t from, std::size_t count)
 {
@@ -57,7 +52,7 @@ TEST(Session, LoginRepliesResetAndReconnect)
 
     auto peer = Connect(dlg, server);
     ASSERT_NE(peer, nullptr);
-    EXPECT_FALSE(ConnectEnabled(dlg));
+    EXPECT_FALSE(Enabled(dlg, IDC_CONNECT));
 
     // Login goes out once, exactly as shown; the heartbeat right after it proves nothing came
     // twice.
@@ -81,7 +76,7 @@ TEST(Session, LoginRepliesResetAndReconnect)
 
     // The server's reset gives Connect back and leaves the replies in place.
     peer->Reset();
-    EXPECT_TRUE(WaitUntil([&] { return ConnectEnabled(dlg); }));
+    EXPECT_TRUE(WaitUntil([&] { return Enabled(dlg, IDC_CONNECT); }));
     EXPECT_EQ(Text(dlg, IDC_REPLY), replyText);
 
     auto again = Connect(dlg, server);

@@ -49,6 +49,11 @@ std::u16string Text(platform::CDialogEx &dialog, int id)
     return dialog.GetDlgItem(id)->GetWindowText();
 }
 
+bool Enabled(platform::CDialogEx &dialog, int id)
+{
+    return dialog.GetDlgItem(id)->IsWindowEnabled() != platform::FALSE;
+}
+
 bool Ended(platform::CDialogEx &dialog)
 {
     return !dialog.GetWidget()->isVisible();

@@ -13,13 +13,13 @@
 
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/message_box.h"
+#include "tests/support/wait_timeout.h"
 
 class QWidget;
 
 namespace dialogtest {
 
-// Long enough for a loaded machine under a sanitizer; a test that waits this long has failed.
-inline constexpr std::chrono::milliseconds kWaitTimeout {5000};
+using testsupport::kWaitTimeout;
 
 std::string Utf8(std::u16string_view text);
 
@@ -29,6 +29,7 @@ void Click(platform::CDialogEx &dialog, int id);
 void Type(platform::CDialogEx &dialog, int id, const QString &text);
 void PressKey(platform::CDialogEx &dialog, int id, int key);
 std::u16string Text(platform::CDialogEx &dialog, int id);
+bool Enabled(platform::CDialogEx &dialog, int id);
 
 // Whether the dialog's window has been ended, and with what.
 bool Ended(platform::CDialogEx &dialog);
