@@ -6,7 +6,11 @@ find_path(BRELVANE_ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 
 add_library(brelvane_asio INTERFACE)
 target_include_directories(brelvane_asio SYSTEM INTERFACE ${BRELVANE_ASIO_INCLUDE_DIR})
+# Asio decides whether to use aligned_alloc from macros the standard library defines, so a file that
+# includes Asio before any standard header would free with another function than the file that
+# allocated. Deciding it here makes every file agree.
 target_compile_definitions(brelvane_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
+                                                   ASIO_DISABLE_STD_ALIGNED_ALLOC
                                                    $<$<BOOL:${WIN32}>:_WIN32_WINNT=0x0A00>)
 target_link_libraries(brelvane_asio INTERFACE Threads::Threads $<$<BOOL:${WIN32}>:ws2_32 mswsock>)
 # GCC warns that ThreadSanitizer does not model Asio's handler fences; our handlers of one object
