@@ -43,8 +43,12 @@ void TrafficInbox::Put(TrafficEvent event)
         m_wakePosted = true;
     }
     if (postWake)
-        QMetaObject::invokeMethod(
-            this, [this] { m_arrived(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "Wake", Qt::QueuedConnection);
+}
+
+void TrafficInbox::Wake()
+{
+    m_arrived();
 }
 
 } // namespace inspector

@@ -29,8 +29,12 @@ struct TrafficEvent
     std::vector<std::uint8_t> bytes; // Sent, Received
 };
 
+// Like the dialog's own queue, the reports are handed over under a standard mutex and Qt carries
+// only a wake-up that holds no data of ours, so ThreadSanitizer sees the whole hand-over.
 class TrafficInbox : public QObject, public net::TrafficObserver
 {
+    Q_OBJECT
+
 public:
     // Made on the window thread; arrived runs there after reports have come in.
     explicit TrafficInbox(std::function<void()> arrived);
@@ -46,6 +50,7 @@ public:
 
 private:
     void Put(TrafficEvent event);
+    Q_INVOKABLE void Wake();
 
     std::function<void()> m_arrived;
     std::mutex m_mutex;

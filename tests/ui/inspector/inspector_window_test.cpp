@@ -37,6 +37,14 @@ public:
     inspector::Inspector &Inspector() { return *m_inspector; }
 };
 
+// The receive worker calls the window's virtual functions, and this subclass's destructor runs
+// before the window stops the worker: end the connection and wait for the worker to finish first.
+void EndConnection(CBrelvaneDlg &dlg, testsupport::LoopbackPeer &peer)
+{
+    peer.Reset();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.GetDlgItem(IDC_CONNECT)->IsWindowEnabled(); }));
+}
+
 std::unique_ptr<testsupport::LoopbackPeer> Connect(
     CBrelvaneDlg &dlg, testsupport::LoopbackServer &server)
 {
@@ -187,6 +195,7 @@ TEST(Inspector, ListsALoginSessionOverTwoConnectionsAndSavesItAsPcapng)
     EXPECT_FALSE(
         dlg.Inspector().SaveCapture(folder.filePath(QStringLiteral("no/such/dir/x"))).isEmpty());
     EXPECT_TRUE(boxes.Shown().empty());
+    EndConnection(dlg, *again);
 }
 
 TEST(Inspector, AReplyIsCheckedWithTheKeyInTheBoxWhenItArrives)
@@ -215,6 +224,7 @@ TEST(Inspector, AReplyIsCheckedWithTheKeyInTheBoxWhenItArrives)
     EXPECT_FALSE(model.index(1, 5).data(Qt::BackgroundRole).isValid());
     // The first row keeps the verdict of its own moment.
     EXPECT_TRUE(model.index(0, 5).data().toString().startsWith(QStringLiteral("错误")));
+    EndConnection(dlg, *peer);
 }
 
 TEST(Inspector, CtrlCCopiesTheSelectedRowsWithTitlesAndClearEmptiesTheList)
@@ -265,4 +275,5 @@ TEST(Inspector, CtrlCCopiesTheSelectedRowsWithTitlesAndClearEmptiesTheList)
     // Rows go on arriving after it.
     ASSERT_TRUE(peer->Send(std::vector<std::uint8_t> {0x66}));
     EXPECT_TRUE(WaitUntil([&] { return model.rowCount() == 1; }));
+    EndConnection(dlg, *peer);
 }
