@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "protocol/frame_decode.h"
+#include "protocol/hex_text.h"
 
 namespace inspector {
 
@@ -10,14 +11,13 @@ namespace {
 
 QString HexItems(const std::vector<std::uint8_t> &bytes, std::size_t count)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     QString text;
-    text.reserve(static_cast<qsizetype>(count * 3));
+    text.reserve(static_cast<qsizetype>(count) * 3);
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             text += QLatin1Char(' ');
-        text += QLatin1Char(kDigits[bytes[i] >> 4]);
-        text += QLatin1Char(kDigits[bytes[i] & 0x0F]);
+        text += QLatin1Char(protocol::UpperHexDigit(bytes[i] >> 4));
+        text += QLatin1Char(protocol::UpperHexDigit(bytes[i] & 0x0Fu));
     }
     return text;
 }
@@ -70,7 +70,7 @@ QString CellText(const TrafficRow &row, Column column)
     case Column::Check:
         return row.frame ? CheckText(row) : QString();
     case Column::RoundTrip:
-        return row.roundTrip ? QString::number(row.roundTrip->count() / 1000.0, 'f', 1) : QString();
+        return row.roundTrip ? QString::number(static_cast<double>(row.roundTrip->count()) / 1000.0, 'f', 1) : QString();
     case Column::Content:
         return HexItems(row.bytes, row.bytes.size());
     case Column::Count:

@@ -15,7 +15,7 @@
 
 namespace inspector {
 
-inline constexpr std::size_t kMaxCaptureBytes = 32 * 1024 * 1024;
+inline constexpr std::size_t kMaxCaptureBytes = std::size_t {32} * 1024 * 1024;
 
 class SessionCapture
 {

@@ -15,7 +15,7 @@
 namespace inspector {
 
 inline constexpr std::size_t kMaxRows = 50000;
-inline constexpr std::size_t kMaxRowBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxRowBytes = std::size_t {16} * 1024 * 1024;
 
 class TrafficTableModel : public QAbstractTableModel
 {
