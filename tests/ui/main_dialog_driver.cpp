@@ -36,4 +36,13 @@ void WhenModalShown(std::function<void(QWidget *)> act)
     poll->start(10);
 }
 
+std::unique_ptr<testsupport::LoopbackPeer> Connect(
+    platform::CDialogEx &dialog, testsupport::LoopbackServer &server)
+{
+    dialogtest::Type(dialog, IDC_HOST, QStringLiteral("127.0.0.1"));
+    dialogtest::Type(dialog, IDC_PORT, QString::number(server.Port()));
+    dialogtest::Click(dialog, IDC_CONNECT);
+    return server.Accept();
+}
+
 } // namespace uitest

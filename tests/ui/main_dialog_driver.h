@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/platform/dialog/dialog_test_support.h"
+#include "tests/support/loopback_server.h"
 
 class QWidget;
 
@@ -22,6 +24,11 @@ struct WindowState
     bool operator==(const WindowState &) const = default;
 };
 WindowState Snapshot(platform::CDialogEx &dialog);
+
+// Types 127.0.0.1 and the server's port into the window, presses 连接 and returns the connection the
+// server accepted (null when none came).
+std::unique_ptr<testsupport::LoopbackPeer> Connect(
+    platform::CDialogEx &dialog, testsupport::LoopbackServer &server);
 
 // Calls act with the next modal window other than the ones up now, once it is shown; gives up
 // silently after the wait timeout. Returns at once: act runs inside the modal loop.

@@ -29,16 +29,6 @@ std::vector<std::uint8_t> Slice(
         bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
-// Connects the window to server; returns the server's side of the connection.
-std::unique_ptr<testsupport::LoopbackPeer> Connect(
-    CBrelvaneDlg &dlg, testsupport::LoopbackServer &server)
-{
-    Type(dlg, IDC_HOST, QStringLiteral("127.0.0.1"));
-    Type(dlg, IDC_PORT, QString::number(server.Port()));
-    Click(dlg, IDC_CONNECT);
-    return server.Accept();
-}
-
 } // namespace
 
 TEST(Session, LoginRepliesResetAndReconnect)

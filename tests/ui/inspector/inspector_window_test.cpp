@@ -45,15 +45,6 @@ void EndConnection(CBrelvaneDlg &dlg, testsupport::LoopbackPeer &peer)
     ASSERT_TRUE(WaitUntil([&] { return dlg.GetDlgItem(IDC_CONNECT)->IsWindowEnabled(); }));
 }
 
-std::unique_ptr<testsupport::LoopbackPeer> Connect(
-    CBrelvaneDlg &dlg, testsupport::LoopbackServer &server)
-{
-    Type(dlg, IDC_HOST, QStringLiteral("127.0.0.1"));
-    Type(dlg, IDC_PORT, QString::number(server.Port()));
-    Click(dlg, IDC_CONNECT);
-    return server.Accept();
-}
-
 // The columns after the time of every row, tab-separated, as the operator reads them.
 QStringList RowsWithoutTime(const QAbstractItemModel &model)
 {
