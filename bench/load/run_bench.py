@@ -38,37 +38,38 @@ def run_measured(argv):
             (os.POSIX_SPAWN_DUP2, out.fileno(), 1), (os.POSIX_SPAWN_DUP2, err.fileno(), 2)])
         _, status, usage = os.wait4(pid, 0)
     with open(out_path) as out, open(err_path) as err:
-        return out.read(), err.read(), usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+        return out.read(), err.read(), (usage.ru_utime, usage.ru_stime), usage.ru_maxrss / 1024
 
 
 def load(build, port, terminals, seconds, *extra, threads=1):
     argv = [f"{build}/apps/load/brelvane-load", "--port", str(port), "--terminals", str(terminals),
             "--imei-start", str(IMEI), "--duration", str(seconds), "--threads", str(threads),
             "--report", "/tmp/brelvane_bench_report.json", *extra]
-    _, err, cpu, rss = run_measured(argv)
+    _, err, (user, system), rss = run_measured(argv)
     with open("/tmp/brelvane_bench_report.json") as f:
         report = json.load(f)
     late = re.search(r"heartbeat lateness p50 ([\d.]+) ms p99 ([\d.]+) ms", err)
     errors = sum(report["errors"].values())
     return {"tool": "brelvane-load", "terminals": terminals, "connected": report["terminals"]["connected"],
             "sent": report["frames_sent"], "received": report["frames_received"], "errors": errors,
-            "cpu_s": round(cpu, 2), "rss_mb": round(rss, 1), "rtt_p99_ms": report["rtt_ms"]["p99"],
+            "cpu_s": round(user + system, 2), "user_s": round(user, 2), "system_s": round(system, 2), "rss_mb": round(rss, 1), "rtt_p99_ms": report["rtt_ms"]["p99"],
             "lateness_p99_ms": float(late.group(2)) if late else None, "argv": " ".join(argv)}
 
 
 def peer(port, terminals, seconds, *extra):
     argv = [sys.executable, f"{HERE}/asyncio_peer.py", "--port", str(port), "--terminals", str(terminals),
             "--duration", str(seconds), *extra]
-    out, _, cpu, rss = run_measured(argv)
+    out, _, (user, system), rss = run_measured(argv)
     r = json.loads(out.strip().splitlines()[-1])
     return {"tool": "asyncio peer", "terminals": terminals, "connected": r["connected"], "sent": r["frames_sent"],
-            "received": r["frames_received"], "errors": r["errors"] + r["bad_check"], "cpu_s": round(cpu, 2),
+            "received": r["frames_received"], "errors": r["errors"] + r["bad_check"],
+            "cpu_s": round(user + system, 2), "user_s": round(user, 2), "system_s": round(system, 2),
             "rss_mb": round(rss, 1), "rtt_p99_ms": r["rtt_p99_ms"], "lateness_p99_ms": r["lateness_p99_ms"],
             "argv": " ".join(argv)}
 
 
-def per_100k(row):
-    return round(row["cpu_s"] / max(1, row["sent"]) * 100_000, 2)
+def per_100k(row, key="cpu_s"):
+    return round(row[key] / max(1, row["sent"]) * 100_000, 3)
 
 
 def main():
@@ -82,12 +83,23 @@ def main():
         cpu = [load(build, port, 1000, secs, "--in-flight"), peer(port, 1000, secs, "--in-flight")]
         for row in cpu:
             row["cpu_s_per_100k_frames"] = per_100k(row)
+            row["user_s_per_100k_frames"] = per_100k(row, "user_s")
+            row["system_s_per_100k_frames"] = per_100k(row, "system_s")
             row["round_trips_per_s"] = round(row["received"] / secs)
         results["cpu"] = cpu
         print("cpu", json.dumps(cpu, indent=1), flush=True)
+        # Most of a round trip on loopback is the kernel's TCP path, the same for both tools, so the
+        # user-space share is printed apart from the total.
+        ours, theirs = cpu
+        for key in ("cpu_s", "user_s", "system_s"):
+            name = key.replace("_s", "")
+            print(f"cpu per 100,000 frames, {name}: brelvane-load {per_100k(ours, key)} s, asyncio peer "
+                  f"{per_100k(theirs, key)} s, ratio {per_100k(theirs, key) / max(1e-9, per_100k(ours, key)):.1f}x",
+                  flush=True)
 
         capacity = []
-        ladders = {"brelvane-load": [2000, 5000, 10000, 15000], "asyncio peer": [1000, 2000, 4000, 8000]}
+        ladders = {"brelvane-load": [2000, 5000, 10000, 12500, 15000, 20000],
+                   "asyncio peer": [1000, 2000, 4000, 8000, 10000, 12500, 15000]}
         if quick:
             ladders = {"brelvane-load": [500, 1000], "asyncio peer": [500, 1000]}
         for tool, steps in ladders.items():
