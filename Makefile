@@ -83,8 +83,12 @@ install: release
 package: release
 	cd build/release && cpack
 
+# CI packs the programs `make test` has just built in build/default (compiled with the same flags as
+# build/release) instead of compiling every program a second time:
+# `make check-package PACKAGE_BUILD=build/default`.
+PACKAGE_BUILD ?= build/release
 check-package:
-	bash scripts/check-package.sh
+	PACKAGE_BUILD=$(PACKAGE_BUILD) bash scripts/check-package.sh
 
 # libFuzzer runs: `make fuzz` for about a minute a target, `make fuzz-short` for CI.
 FUZZ_SECONDS ?= 60

@@ -36,8 +36,15 @@ tshark_lists_brelvane() {
     awk -F '\t' '$3 == "brelvane" { found = 1 } END { exit !found }' <<< "$protocols"
 }
 
-make package
-deb=$(ls build/release/brelvane_*.deb)
+# build/release unless PACKAGE_BUILD names a build whose programs are already built.
+build=${PACKAGE_BUILD:-build/release}
+rm -f "$build"/brelvane_*.deb
+if [ "$build" = build/release ]; then
+    make package
+else
+    (cd "$build" && cpack > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed in $build"; }
+fi
+deb=$(ls "$build"/brelvane_*.deb)
 echo "== $deb"
 dpkg-deb -I "$deb" | grep -E '^ (Package|Version|Installed-Size|Depends|Recommends|Suggests):'
 
