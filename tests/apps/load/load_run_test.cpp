@@ -21,9 +21,8 @@ TEST(LoadRun, EveryTerminalLogsInFirstAndTheReportMatchesTheServer)
 
     // The server counts a reply's bytes when its write completes, which can be after the client
     // has read them; a count that never matches shows in the comparisons below.
-    EXPECT_TRUE(loadtest::WaitFor(*server, [&](const auto &s) {
-        return s.frames == r.framesSent && s.bytesSent == r.bytesReceived;
-    }));
+    EXPECT_TRUE(loadtest::WaitFor(*server,
+        [&](const auto &s) { return s.frames == r.framesSent && s.bytesSent == r.bytesReceived; }));
     const refserver::CountsSnapshot s = server->Counts().Snapshot();
     EXPECT_EQ(s.framesBeforeLogin, 0u);
     EXPECT_EQ(s.logins, 60u);
