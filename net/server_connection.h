@@ -54,8 +54,10 @@ std::u16string_view ConnectToServer(std::atomic<platform::SOCKET> &socket,
     std::u16string_view hostText, std::u16string_view portText, ConnectionSite &site,
     ReceiveWorker &worker, TrafficTap *tap = nullptr);
 
-// One frame on the connection if socket > 0; the whole frame unless the socket reports an error;
-// result not reported. A tap, when given, hears of the bytes the socket took.
+// One frame on the connection if socket > 0; result not reported. The whole frame goes unless the
+// socket reports an error, or the send timeout runs out with part of the frame still to go: the
+// rest is then given up, so one frame holds the window at most about one kSendTimeoutMilliseconds.
+// A tap, when given, hears of the bytes the socket took.
 void SendFrameBytes(const std::atomic<platform::SOCKET> &socket, const std::uint8_t *bytes,
     std::size_t count, TrafficTap *tap = nullptr);
 

@@ -32,9 +32,9 @@ namespace {
 // A click that takes this long waited for the server.
 constexpr milliseconds kHeld {1000};
 
-// A frame may wait out the send timeout twice (a send that takes part of it, then one that takes
-// nothing); a click held longer than three timeouts is a freeze.
-constexpr milliseconds kFreezeLimit {3 * net::kSendTimeoutMilliseconds};
+// A frame waits out the send timeout at most once: a send that ran out of it part-way gives up the
+// rest. A click held half a timeout longer waited twice, or froze.
+constexpr milliseconds kFreezeLimit {net::kSendTimeoutMilliseconds * 3 / 2};
 
 // Far more than the socket buffers hold in frames of either size, and the time so many take.
 constexpr std::size_t kMostClicks = 400000;

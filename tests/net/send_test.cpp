@@ -1,5 +1,6 @@
 // Sending frames on the connection: every byte of a frame arrives once, a large frame is not cut
-// short, and a dead connection does not take the program with it.
+// short, a dead connection does not take the program with it, and a server that never reads holds
+// a send for one send timeout at most.
 #include "tests/net/terminal.h"
 #include "tests/support/loopback_server.h"
 
@@ -7,7 +8,9 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #ifndef _WIN32
 #include <csignal>
@@ -105,18 +108,37 @@ TEST(SendFrameBytes, SendOnAResetConnectionFailsQuietly)
     EXPECT_GT(terminal.socket.load(), 0); // a failed send leaves the socket as it was
 }
 
-// A server that accepts and never reads lets the socket buffers fill; after that a send may wait
-// for it only so long, or the window that sends would freeze for good.
-TEST(SendFrameBytes, AServerThatNeverReadsCannotHoldASendForever)
+// Connects a terminal to a server that accepts and never reads, and runs send(terminal) on a thread
+// of its own. A send still held after a minute is freed by resetting the connection, so the test
+// fails instead of hanging; nothing is returned then.
+template <class Send>
+auto SendToAServerThatNeverReads(Send send)
+    -> std::optional<decltype(send(std::declval<Terminal &>()))>
 {
-    using namespace std::chrono;
     LoopbackServer server;
     Terminal terminal;
     terminal.Connect(server.Port());
-    auto peer = server.Accept();
-    ASSERT_NE(peer, nullptr);
+    const auto peer = server.Accept();
+    if (peer == nullptr) {
+        ADD_FAILURE() << "the server saw no connection";
+        return std::nullopt;
+    }
+    auto sender = std::async(std::launch::async, [&] { return send(terminal); });
+    if (sender.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        peer->Reset(); // the held send fails and its thread ends
+        sender.wait();
+        ADD_FAILURE() << "a send was still held after a minute";
+        return std::nullopt;
+    }
+    return sender.get();
+}
 
-    auto sender = std::async(std::launch::async, [&] {
+// Once the socket buffers are full a send may wait for the server only so long, or the window that
+// sends would freeze for good.
+TEST(SendFrameBytes, AServerThatNeverReadsCannotHoldASendForever)
+{
+    using namespace std::chrono;
+    const std::optional<int> quickSends = SendToAServerThatNeverReads([](Terminal &terminal) {
         const std::vector<std::uint8_t> frame = Sequence(500, 0xF9);
         for (int sent = 0; sent < 1000000; ++sent) { // far more than the buffers hold
             const auto start = steady_clock::now();
@@ -126,11 +148,25 @@ TEST(SendFrameBytes, AServerThatNeverReadsCannotHoldASendForever)
         }
         return -1;
     });
-    const bool returned = sender.wait_for(seconds(60)) == std::future_status::ready;
-    if (!returned)
-        peer->Reset(); // let the stuck send fail so the test can end
-    ASSERT_TRUE(returned);
-    EXPECT_GT(sender.get(), 0);
+    ASSERT_TRUE(quickSends.has_value());
+    EXPECT_GT(*quickSends, 0);
+}
+
+// A frame far larger than the socket buffers: the send takes what fits, waits out the timeout, and
+// gives up the rest then instead of waiting as long again.
+TEST(SendFrameBytes, AFrameCutShortByTheTimeoutWaitsItOutOnlyOnce)
+{
+    using namespace std::chrono;
+    const std::vector<std::uint8_t> frame(32u << 20, 0x5A);
+    const std::optional<milliseconds> took = SendToAServerThatNeverReads([&](Terminal &terminal) {
+        const auto start = steady_clock::now();
+        terminal.Send(frame);
+        return duration_cast<milliseconds>(steady_clock::now() - start);
+    });
+    ASSERT_TRUE(took.has_value());
+    const milliseconds timeout(net::kSendTimeoutMilliseconds);
+    EXPECT_GE(*took, timeout / 2) << "the send never waited for the server";
+    EXPECT_LT(*took, timeout * 3 / 2) << "the send waited out the timeout more than once";
 }
 
 } // namespace
