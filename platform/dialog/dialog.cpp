@@ -33,10 +33,10 @@ CDialogEx::CDialogEx(const DialogTemplate &dialogTemplate, CWnd *pParentWnd)
 
 CDialogEx::~CDialogEx() = default;
 
-BOOL CDialogEx::CreateDialogWindow(CWnd *pParentWnd)
+void CDialogEx::CreateDialogWindow(CWnd *pParentWnd)
 {
     if (m_window)
-        return TRUE;
+        return;
     if (pParentWnd != nullptr)
         m_pParentWnd = pParentWnd;
     QWidget *owner
@@ -83,13 +83,11 @@ BOOL CDialogEx::CreateDialogWindow(CWnd *pParentWnd)
             = std::make_unique<CMenu>(m_window.get(), [this](UINT id) { SendSysCommand(id); });
         m_window->SetSystemMenu(m_systemMenu->GetQMenu());
     }
-    return TRUE;
 }
 
 INT_PTR CDialogEx::DoModal()
 {
-    if (!CreateDialogWindow(nullptr))
-        return -1;
+    CreateDialogWindow(nullptr);
     if (OnInitDialog() && m_firstTabStop != nullptr)
         m_firstTabStop->setFocus();
     return m_window->exec();
@@ -97,8 +95,7 @@ INT_PTR CDialogEx::DoModal()
 
 BOOL CDialogEx::Create(CWnd *pParentWnd)
 {
-    if (!CreateDialogWindow(pParentWnd))
-        return FALSE;
+    CreateDialogWindow(pParentWnd);
     if (OnInitDialog() && m_firstTabStop != nullptr)
         m_firstTabStop->setFocus();
     m_window->show();
@@ -128,8 +125,8 @@ void CDialogEx::EndDialog(int nResult)
 
 void CDialogEx::OnOK()
 {
-    if (!UpdateData(TRUE))
-        return;
+    // Data exchange here has no validation that could refuse.
+    UpdateData(TRUE);
     EndDialog(IDOK);
 }
 

@@ -71,7 +71,7 @@ protected:
 private:
     friend void DDX_Control(CDataExchange *pDX, int nIDC, CWnd &rControl);
 
-    BOOL CreateDialogWindow(CWnd *pParentWnd);
+    void CreateDialogWindow(CWnd *pParentWnd);
     const MessageMapEntry *FindEntry(MessageKind kind, int id) const;
 
     const DialogTemplate &m_template;

@@ -8,22 +8,6 @@
 #include "platform/dialog/window_text.h"
 
 namespace platform {
-namespace {
-
-CWinApp *g_app = nullptr;
-
-} // namespace
-
-CWinApp::CWinApp() noexcept
-{
-    g_app = this;
-}
-
-CWinApp::~CWinApp()
-{
-    if (g_app == this)
-        g_app = nullptr;
-}
 
 BOOL CWinApp::InitInstance()
 {
@@ -40,11 +24,6 @@ void CWinApp::SetRegistryKey(std::u16string_view key)
     m_registryKey = key;
     // Where Qt would keep settings, had the program any.
     QCoreApplication::setOrganizationName(ToQString(key));
-}
-
-CWinApp *AfxGetApp()
-{
-    return g_app;
 }
 
 int AfxWinMain(CWinApp &app, int &argc, char **argv)

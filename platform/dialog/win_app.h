@@ -13,8 +13,8 @@ namespace platform {
 class CWinApp
 {
 public:
-    CWinApp() noexcept;
-    virtual ~CWinApp();
+    CWinApp() noexcept = default;
+    virtual ~CWinApp() = default;
     CWinApp(const CWinApp &) = delete;
     CWinApp &operator=(const CWinApp &) = delete;
 
@@ -31,8 +31,6 @@ public:
 private:
     std::u16string m_registryKey;
 };
-
-CWinApp *AfxGetApp();
 
 // Creates the Qt application unless one exists (a test's), runs app.InitInstance and, if that asks
 // for it, the event loop; returns app.ExitInstance().
