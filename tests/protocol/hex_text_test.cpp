@@ -1,6 +1,8 @@
 #include "protocol/hex_text.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 namespace {
 
 using testsupport::AnsiEncoding;
-using testsupport::AnsiEncodingScope;
 using testutil::Bytes;
 
 Bytes Parse(std::u16string_view text)
@@ -55,16 +56,15 @@ TEST(HexText, EveryByteValueRoundTripsThroughDisplayAndReading)
 
 TEST(HexDigitValue, GivesDigitValuesInBothCasesAndZeroForEverythingElse)
 {
+    // Each digit's value is its place in its string; every other byte value, 0.
+    const std::string_view lower = "0123456789abcdef";
+    const std::string_view upper = "0123456789ABCDEF";
     for (int c = 0; c < 256; ++c) {
         SCOPED_TRACE(c);
-        int expected = 0;
-        if (c >= '0' && c <= '9')
-            expected = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            expected = 10 + c - 'a';
-        else if (c >= 'A' && c <= 'F')
-            expected = 10 + c - 'A';
-        EXPECT_EQ(protocol::HexDigitValue(static_cast<char>(c)), expected);
+        const char ch = static_cast<char>(c);
+        const std::size_t place = std::min(lower.find(ch), upper.find(ch));
+        const int expected = place == std::string_view::npos ? 0 : static_cast<int>(place);
+        EXPECT_EQ(protocol::HexDigitValue(ch), expected);
     }
 }
 
@@ -105,15 +105,10 @@ TEST(ParseHexPairs, CountsAWideCharacterAsItsAnsiBytes)
         {AnsiEncoding::Gbk, {0xF9, 0x00}}, // two bytes
         {AnsiEncoding::Latin1, {0xF9, 0x00}}, // one '?' and the end of the text
     };
-    int ran = 0;
-    for (const auto &c : cases) {
-        const AnsiEncodingScope encoding(c.encoding);
-        if (!encoding.InForce())
-            continue;
-        ++ran;
+    const int ran = testsupport::ForEachRowInItsEncoding(cases, [&](const auto &c) {
         SCOPED_TRACE(testsupport::EncodingName(c.encoding));
         EXPECT_EQ(Parse(u"F9中"), c.bytes);
-    }
+    });
     if (ran == 0)
         GTEST_SKIP() << "no rows for this system's encodings";
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,6 @@ TEST(MakeLogin, StoresTheImeiAsALittleEndianSixtyFourBitNumber)
         EXPECT_EQ(m.msgType, protocol::MSG_LOGIN);
         EXPECT_EQ(m.param, 0x01020304u);
         EXPECT_EQ(m.body, testutil::Concat(HexBytes(c.first8), Bytes(16, 0)));
-    }
-}
-
-TEST(MakeLogin, RefusesAZeroImei)
-{
-    for (std::u16string text : {u"", u"abc", u"0", u" ", u"-0", u"+x1"}) {
-        const protocol::TerminalMessage m = protocol::MakeLogin(text);
-        EXPECT_EQ(m.refusal, u"请输入IMEI号");
-        EXPECT_TRUE(m.body.empty());
     }
 }
 
@@ -104,7 +96,8 @@ TEST(MakePosition, LaysOutTimeCoordinatesAndFixedFields)
         HexBytes("89 67 45 23 48 14 F0 06 EF 13 61 02 12 01 C8 00 64 00 00 00 00 00 00 00"));
 }
 
-TEST(MakePosition, RefusesWhenEitherValueIsZeroOrUnread)
+// Both messages refuse with their own text, build nothing and never read the clock.
+TEST(TerminalMessages, RefuseTextsThatGiveAZeroValue)
 {
     int clockReads = 0;
     static int *reads = nullptr;
@@ -113,24 +106,52 @@ TEST(MakePosition, RefusesWhenEitherValueIsZeroOrUnread)
         ++*reads;
         return std::int64_t {0};
     };
-    for (std::u16string text : {u"", u"0,39.9", u"116.4,0", u"116.4 ,39.9", u"116.4;39.9", u"116.4",
-             u"abc,1", u"1e-400,1", u"116.4,"}) {
-        SCOPED_TRACE(std::string(text.begin(), text.end()));
-        const protocol::TerminalMessage m = protocol::MakePosition(text, countingClock);
-        EXPECT_EQ(m.refusal, u"请输入经纬度，以逗号分隔");
-        EXPECT_TRUE(m.body.empty());
+    const struct
+    {
+        const char *name;
+        protocol::TerminalMessage (*make)(std::u16string_view, platform::Clock);
+        std::u16string_view refusal;
+        std::vector<std::u16string> texts;
+    } cases[] = {
+        {"login",
+            [](std::u16string_view text, platform::Clock) { return protocol::MakeLogin(text); },
+            u"请输入IMEI号", {u"", u"abc", u"0", u" ", u"-0", u"+x1"}},
+        {"position", &protocol::MakePosition, u"请输入经纬度，以逗号分隔",
+            {u"", u"0,39.9", u"116.4,0", u"116.4 ,39.9", u"116.4;39.9", u"116.4", u"abc,1",
+                u"1e-400,1", u"116.4,"}},
+    };
+    for (const auto &c : cases) {
+        for (const std::u16string &text : c.texts) {
+            SCOPED_TRACE(c.name + (" '" + std::string(text.begin(), text.end()) + "'"));
+            const protocol::TerminalMessage m = c.make(text, countingClock);
+            EXPECT_EQ(m.refusal, c.refusal);
+            EXPECT_TRUE(m.body.empty());
+        }
     }
     EXPECT_EQ(clockReads, 0);
 }
 
-TEST(MakePosition, SameTextAndSecondGiveTheSameFrame)
+// The next second changes the four time bytes and the check of a position frame, nothing else.
+TEST(MakePosition, AnotherSecondChangesOnlyTheTimeAndTheCheck)
 {
-    const protocol::KeyText key {};
-    const auto frame = [&] {
-        const protocol::TerminalMessage m = protocol::MakePosition(u"116.4,39.9", &FixedClock);
-        return protocol::BuildFrame(m, key);
+    static std::int64_t now = 0;
+    const platform::Clock clock = [] { return now; };
+    const auto frameAt = [&](std::int64_t second) {
+        now = second;
+        return protocol::BuildFrame(protocol::MakePosition(u"116.4,39.9", clock), {});
     };
-    EXPECT_EQ(frame(), frame());
+    const Bytes first = frameAt(0x65000000);
+    const Bytes next = frameAt(0x65000001);
+    ASSERT_EQ(first.size(), next.size());
+    std::vector<std::size_t> differing;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (first[i] != next[i])
+            differing.push_back(i);
+    }
+    ASSERT_FALSE(differing.empty());
+    EXPECT_EQ(differing.front(), 16u); // the first body byte: the time's lowest
+    for (const std::size_t offset : differing)
+        EXPECT_TRUE(offset < 20 || offset >= 40) << "offset " << offset;
 }
 
 TEST(ScaleCoordinate, GivesTheOutOfRangeMarkerForNanAndOverflow)

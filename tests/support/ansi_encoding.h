@@ -36,4 +36,20 @@ private:
     void *m_previous = nullptr;
 };
 
+// Runs check(row) for every row of a table whose encoding (row.encoding) can be put in force here,
+// under that encoding; returns how many rows ran, so that a test none of whose rows could run can
+// say it was skipped rather than pass.
+template <class Rows, class Check> int ForEachRowInItsEncoding(const Rows &rows, Check check)
+{
+    int ran = 0;
+    for (const auto &row : rows) {
+        const AnsiEncodingScope encoding(row.encoding);
+        if (!encoding.InForce())
+            continue;
+        ++ran;
+        check(row);
+    }
+    return ran;
+}
+
 } // namespace testsupport

@@ -12,7 +12,6 @@
 namespace {
 
 using testsupport::AnsiEncoding;
-using testsupport::AnsiEncodingScope;
 using namespace std::string_literals;
 
 TEST(ToAnsi, EncodesInTheAnsiEncodingWithAQuestionMarkForWhatItCannotHold)
@@ -47,15 +46,10 @@ TEST(ToAnsi, EncodesInTheAnsiEncodingWithAQuestionMarkForWhatItCannotHold)
         {AnsiEncoding::Latin1, u"ā", "a"}, // Windows' look-alike
         {AnsiEncoding::Latin1, std::u16string(1, u'\0') + u"x", "\0x"s},
     };
-    int ran = 0;
-    for (const auto &c : cases) {
-        const AnsiEncodingScope encoding(c.encoding);
-        if (!encoding.InForce())
-            continue;
-        ++ran;
+    const int ran = testsupport::ForEachRowInItsEncoding(cases, [&](const auto &c) {
         SCOPED_TRACE(std::string(testsupport::EncodingName(c.encoding)) + " " + c.ansi);
         EXPECT_EQ(platform::ToAnsi(c.text), c.ansi);
-    }
+    });
     if (ran == 0)
         GTEST_SKIP() << "no rows for this system's encodings";
 }
@@ -82,12 +76,7 @@ TEST(ToAnsiExactly, GivesNothingWhenACharacterHasNoFormInTheEncoding)
         {AnsiEncoding::Latin1, u"密钥", std::nullopt},
         {AnsiEncoding::Latin1, u"ā", std::nullopt}, // no look-alike for a key
     };
-    int ran = 0;
-    for (const auto &c : cases) {
-        const AnsiEncodingScope encoding(c.encoding);
-        if (!encoding.InForce())
-            continue;
-        ++ran;
+    const int ran = testsupport::ForEachRowInItsEncoding(cases, [&](const auto &c) {
         SCOPED_TRACE(std::string(testsupport::EncodingName(c.encoding)) + " "
             + c.ansi.value_or("(nothing)"));
         EXPECT_EQ(platform::ToAnsiExactly(c.text), c.ansi);
@@ -95,7 +84,7 @@ TEST(ToAnsiExactly, GivesNothingWhenACharacterHasNoFormInTheEncoding)
         if (c.ansi) {
             EXPECT_EQ(platform::ToAnsi(c.text), *c.ansi);
         }
-    }
+    });
     if (ran == 0)
         GTEST_SKIP() << "no rows for this system's encodings";
 }
