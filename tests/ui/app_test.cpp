@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTest>
 
 #include "platform/sockets/socket_library.h"
@@ -70,7 +71,8 @@ TEST(Application, RunsTheMainWindowModallyAndEndsWhenItCloses)
     EXPECT_TRUE(wasMainWindow);
     EXPECT_EQ(shown.titles, QStringList {QStringLiteral("KorrinGPS定位接口示例")});
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
-    EXPECT_EQ(Utf8(theApp.GetRegistryKey()), "应用程序向导生成的本地应用程序");
-    EXPECT_EQ(theApp.m_dwRestartManagerSupportFlags, platform::AFX_RESTART_MANAGER_SUPPORT_RESTART);
+    // Settings, had the program any, would be kept under the name the original program registered.
+    EXPECT_TRUE(QSettings().fileName().contains(QStringLiteral("/应用程序向导生成的本地应用程序/")))
+        << QSettings().fileName().toStdString();
     EXPECT_TRUE(boxes.Shown().empty());
 }

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include "res/resource.h"
 
 namespace uitest {
@@ -18,19 +20,33 @@ WindowState Snapshot(platform::CDialogEx &dialog)
     return state;
 }
 
-void WhenModalShown(std::function<void(QWidget *)> act)
+void WhenModalShown(std::function<void(QWidget *)> act, std::chrono::milliseconds timeout)
 {
     QWidget *before = QApplication::activeModalWidget();
     auto *poll = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, before, waited, act = std::move(act)] {
-        QWidget *modal = QApplication::activeModalWidget();
-        const bool found = modal != nullptr && modal != before && modal->isVisible();
-        if (found || ++*waited * 10 > dialogtest::kWaitTimeout.count()) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto late = std::make_shared<bool>(false);
+    // A wait that failed must not close a window of a later test.
+    const ::testing::TestInfo *owner = ::testing::UnitTest::GetInstance()->current_test_info();
+    QObject::connect(poll, &QTimer::timeout, poll, [=, act = std::move(act)] {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != owner) {
             poll->stop();
             poll->deleteLater();
-            if (found)
+            return;
+        }
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal != before && modal->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            if (*late)
+                modal->close();
+            else
                 act(modal);
+            return;
+        }
+        if (!*late && std::chrono::steady_clock::now() > deadline) {
+            *late = true;
+            ADD_FAILURE() << "no modal window was shown within " << timeout.count() << " ms";
         }
     });
     poll->start(10);

@@ -2,6 +2,7 @@
 // window once it is up.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,13 +26,15 @@ struct WindowState
 };
 WindowState Snapshot(platform::CDialogEx &dialog);
 
-// Types 127.0.0.1 and the server's port into the window, presses 连接 and returns the connection the
-// server accepted (null when none came).
+// Types 127.0.0.1 and the server's port into the window, presses 连接 and returns the connection
+// the server accepted (null when none came).
 std::unique_ptr<testsupport::LoopbackPeer> Connect(
     platform::CDialogEx &dialog, testsupport::LoopbackServer &server);
 
-// Calls act with the next modal window other than the ones up now, once it is shown; gives up
-// silently after the wait timeout. Returns at once: act runs inside the modal loop.
-void WhenModalShown(std::function<void(QWidget *)> act);
+// Calls act with the next modal window other than the ones up now, once it is shown. Returns at
+// once: act runs inside the modal loop. When none is shown within timeout the test fails, and a
+// modal window that comes later is closed unacted on, so the test ends instead of hanging.
+void WhenModalShown(std::function<void(QWidget *)> act,
+    std::chrono::milliseconds timeout = dialogtest::kWaitTimeout);
 
 } // namespace uitest

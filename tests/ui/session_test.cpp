@@ -128,5 +128,8 @@ TEST(Session, ClosingTheWindowWhileConnectedEndsCleanly)
     ASSERT_TRUE(peer->Send(reply));
     dlg.reset();
     QCoreApplication::processEvents();
-    SUCCEED();
+
+    // Closing the window never closed the connection: the server can still send, and sees no close.
+    EXPECT_TRUE(peer->Send(reply));
+    EXPECT_FALSE(peer->WaitForClientClose(std::chrono::milliseconds(200)));
 }

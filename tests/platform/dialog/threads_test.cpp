@@ -6,6 +6,8 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
 
 #include "tests/platform/dialog/dialog_test_support.h"
 #include "tests/platform/dialog/test_dialog.h"
@@ -58,8 +60,12 @@ TEST(ControlThreads, CallsStillQueuedWhenTheDialogIsDestroyedAreDropped)
             dialog->m_editReadOnly.AppendText(u"late\r\n");
     });
     worker.join();
+    QPointer<QPlainTextEdit> edit
+        = qobject_cast<QPlainTextEdit *>(dialog->m_editReadOnly.GetWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->toPlainText().isEmpty()) << "the calls ran before the dialog went";
     dialog->EndDialog(platform::IDCANCEL);
     dialog.reset();
+    EXPECT_TRUE(edit.isNull());
     QCoreApplication::processEvents(); // nothing left to run on freed widgets
-    SUCCEED();
 }
