@@ -35,11 +35,8 @@ Terminal::Terminal(asio::io_context &io, TerminalOptions options, TerminalObserv
     const auto login = protocol::MakeLogin(m_options.imeiText);
     m_loginRefusal = login.refusal;
     if (login.refusal.empty())
-        m_loginFrame = protocol::BuildFrame(
-            login.msgType, login.param, login.body.data(), login.body.size(), m_options.keyText);
-    const auto heartbeat = protocol::MakeHeartbeat();
-    m_heartbeatFrame = protocol::BuildFrame(heartbeat.msgType, heartbeat.param,
-        heartbeat.body.data(), heartbeat.body.size(), m_options.keyText);
+        m_loginFrame = protocol::BuildFrame(login, m_options.keyText);
+    m_heartbeatFrame = protocol::BuildFrame(protocol::MakeHeartbeat(), m_options.keyText);
 }
 
 void Terminal::Start()
