@@ -1,10 +1,11 @@
-// The connection as the window holds it: its socket, a site, the worker, and the refusals the
-// window would show. Destroying a Terminal stops the worker and closes the socket, so no test leaks
-// either.
+// The connection as the window holds it: its socket, a site, the traffic tap, the worker, and the
+// refusals the window would show. Destroying a Terminal stops the worker and closes the socket, so
+// no test leaks either.
 #pragma once
 
 #include "net/receive_worker.h"
 #include "net/server_connection.h"
+#include "net/traffic_tap.h"
 #include "protocol/hex_text.h"
 #include "tests/net/recording_site.h"
 
@@ -19,6 +20,7 @@ struct Terminal
 {
     std::atomic<platform::SOCKET> socket {platform::kNoSocket};
     RecordingSite site;
+    net::TrafficTap tap; // the window always passes its own; no observer until a test sets one
     net::ReceiveWorker worker;
     std::vector<std::u16string> refusals; // every text the window would have shown, in order
 
@@ -30,7 +32,8 @@ struct Terminal
 
     void Connect(std::u16string_view host, std::u16string_view port)
     {
-        const std::u16string_view refusal = net::ConnectToServer(socket, host, port, site, worker);
+        const std::u16string_view refusal
+            = net::ConnectToServer(socket, host, port, site, worker, &tap);
         if (!refusal.empty())
             refusals.emplace_back(refusal);
     }
@@ -39,7 +42,7 @@ struct Terminal
 
     void Send(const std::vector<std::uint8_t> &frame)
     {
-        net::SendFrameBytes(socket, frame.data(), frame.size());
+        net::SendFrameBytes(socket, frame.data(), frame.size(), &tap);
     }
 
     static std::u16string PortText(long long port)

@@ -1,13 +1,11 @@
 // The traffic tap over real loopback sockets: an observer hears of the connection with its real
 // addresses, of every frame's bytes as the socket took them, of every received block as it came,
 // and of the connection's end; and it hears nothing once it has been taken off the tap.
-#include "net/receive_worker.h"
-#include "net/server_connection.h"
 #include "net/traffic_tap.h"
-#include "tests/net/recording_site.h"
 #include "tests/net/terminal.h"
 #include "tests/support/loopback_server.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -90,36 +88,11 @@ std::vector<std::uint8_t> ReceivedBytes(const std::vector<Report> &reports)
     return bytes;
 }
 
-struct TappedTerminal
-{
-    std::atomic<platform::SOCKET> socket {platform::kNoSocket};
-    nettest::RecordingSite site;
-    net::TrafficTap tap;
-    net::ReceiveWorker worker;
-
-    ~TappedTerminal()
-    {
-        worker.Stop();
-        net::CloseConnection(socket);
-    }
-
-    void Connect(std::uint16_t port)
-    {
-        net::ConnectToServer(
-            socket, u"127.0.0.1", nettest::Terminal::PortText(port), site, worker, &tap);
-    }
-
-    void Send(const std::vector<std::uint8_t> &frame)
-    {
-        net::SendFrameBytes(socket, frame.data(), frame.size(), &tap);
-    }
-};
-
 TEST(TrafficTap, ReportsTheConnectionItsFramesItsBlocksAndItsEndInOrder)
 {
     LoopbackServer server;
     RecordingObserver observer;
-    TappedTerminal terminal;
+    nettest::Terminal terminal;
     terminal.tap.SetObserver(&observer);
     terminal.Connect(server.Port());
     const auto peer = server.Accept();
@@ -158,7 +131,7 @@ TEST(TrafficTap, AnObserverTakenOffHearsNothingMoreAndNoSendWithoutAConnectionIs
 {
     LoopbackServer server;
     RecordingObserver observer;
-    TappedTerminal terminal;
+    nettest::Terminal terminal;
     terminal.tap.SetObserver(&observer);
     terminal.Send(Sequence(28)); // no connection yet: nothing goes out, nothing is heard
     terminal.Connect(server.Port());
