@@ -1,25 +1,23 @@
 // The 协议解析 window under a flood: how many rows a second it takes in while a server on 127.0.0.1
 // sends as fast as the window reads, and how long a click on the main window then waits to be
-// handled, beside the same click on an idle window (the reference, same run). Two floods: the
-// hostile suite's (pseudo-random bytes: few, long rows of other bytes) and one of whole 20-byte
+// handled, beside the same click on an idle window (the reference, same run). Two floods: pseudo-
+// random bytes as a hostile server sends them (few, long rows of other bytes) and whole 20-byte
 // frames (the most rows the bytes can make). Each with the inspector's window open and closed.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "bench/ui/reply_streamer.h"
 #include "protocol/frame.h"
 #include "res/resource.h"
-#include "tests/hostile/hostile_server.h"
-#include "tests/support/loopback_server.h"
 #include "ui/inspector/inspector_window.h"
 #include "ui/main_dialog.h"
 
@@ -39,6 +37,24 @@ enum class Flood
     HostileBytes,
     WholeFrames
 };
+
+// The bytes a flood repeats. Pseudo-random ones come with a small send buffer, which keeps the
+// flood close behind what the window has read.
+std::unique_ptr<bench::ReplyStreamer> FloodServer(Flood flood)
+{
+    std::vector<std::uint8_t> bytes;
+    if (flood == Flood::HostileBytes) {
+        std::mt19937 random(8);
+        bytes.resize(1 << 20);
+        for (std::uint8_t &byte : bytes)
+            byte = static_cast<std::uint8_t>(random());
+        return std::make_unique<bench::ReplyStreamer>(std::move(bytes), 16384);
+    }
+    const std::vector<std::uint8_t> one = protocol::BuildFrame(0x81, 1, nullptr, 0, {});
+    while (bytes.size() < 4000)
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    return std::make_unique<bench::ReplyStreamer>(std::move(bytes));
+}
 
 void ProcessEventsFor(milliseconds duration)
 {
@@ -84,31 +100,14 @@ void ClickWhileFlooded(benchmark::State &state, Flood flood, bool inspectorShown
     if (inspectorShown)
         dlg.Inspector().Show();
 
-    std::unique_ptr<hostile::HostileServer> hostileServer;
-    testsupport::LoopbackServer frameServer;
-    std::unique_ptr<testsupport::LoopbackPeer> peer;
-    std::atomic<bool> stop {false};
-    std::thread sender;
-    if (flood == Flood::HostileBytes) {
-        // A small send buffer keeps the flood close behind what the window has read.
-        hostileServer = std::make_unique<hostile::HostileServer>(
-            hostile::Script {hostile::Behaviour::Flood, milliseconds(120'000), 0, 16384});
-        Connect(dlg, hostileServer->Port());
-    } else if (flood == Flood::WholeFrames) {
-        Connect(dlg, frameServer.Port());
-        peer = frameServer.Accept();
-        if (!peer) {
+    std::unique_ptr<bench::ReplyStreamer> server;
+    if (flood != Flood::None) {
+        server = FloodServer(flood);
+        Connect(dlg, server->Port());
+        if (!server->StartStreaming()) {
             state.SkipWithError("no connection");
             return;
         }
-        std::vector<std::uint8_t> frames;
-        const protocol::KeyText noKey {};
-        const std::vector<std::uint8_t> one = protocol::BuildFrame(0x81, 1, nullptr, 0, noKey);
-        while (frames.size() < 4000)
-            frames.insert(frames.end(), one.begin(), one.end());
-        sender = std::thread([&, frames] {
-            while (!stop.load() && peer->Send(frames)) { }
-        });
     }
     // Rows a second are counted from the flood's start: two seconds of the window left to itself,
     // then the clicks. (Not longer: every click reads the whole reply box, which the flood grows.)
@@ -124,13 +123,8 @@ void ClickWhileFlooded(benchmark::State &state, Flood flood, bool inspectorShown
     state.SetLabel(std::to_string(dlg.GetDlgItem(IDC_REPLY)->GetWindowText().size() / 1024)
         + " K chars in reply box");
 
-    stop = true;
-    if (peer)
-        peer->Reset();
-    if (sender.joinable())
-        sender.join();
-    if (hostileServer)
-        hostileServer->Stop();
+    if (server)
+        server->Stop();
 }
 
 // The argument: 1 with the inspector's window open, 0 with it closed (it records all the same).

@@ -1,6 +1,8 @@
+// The streaming server's sockets and its sender thread.
 #include "bench/ui/reply_streamer.h"
 
-#include <vector>
+#include <algorithm>
+#include <utility>
 
 #include <asio.hpp>
 
@@ -14,7 +16,9 @@ struct ReplyStreamer::Sockets
     asio::ip::tcp::socket connection {context};
 };
 
-ReplyStreamer::ReplyStreamer() : m_sockets(std::make_unique<Sockets>()) { }
+ReplyStreamer::ReplyStreamer(std::vector<std::uint8_t> stream, int sendBuffer)
+    : m_stream(std::move(stream)), m_sendBuffer(sendBuffer), m_sockets(std::make_unique<Sockets>())
+{ }
 
 ReplyStreamer::~ReplyStreamer()
 {
@@ -34,11 +38,19 @@ bool ReplyStreamer::StartStreaming()
     m_sockets->acceptor.accept(m_sockets->connection, error);
     if (error)
         return false;
+    if (m_sendBuffer > 0)
+        m_sockets->connection.set_option(asio::socket_base::send_buffer_size(m_sendBuffer), error);
     m_sender = std::thread([this] {
-        const std::vector<std::uint8_t> chunk(4000, 0x5A);
+        // Pieces no larger than a small send buffer, so a stop waits for little more than that.
+        constexpr std::size_t kPiece = 16384;
+        std::size_t offset = 0;
         asio::error_code sendError;
-        while (!m_stop.load() && !sendError)
-            asio::write(m_sockets->connection, asio::buffer(chunk), sendError);
+        while (!m_stop.load() && !sendError) {
+            const std::size_t piece = std::min(kPiece, m_stream.size() - offset);
+            asio::write(
+                m_sockets->connection, asio::buffer(m_stream.data() + offset, piece), sendError);
+            offset = (offset + piece) % m_stream.size();
+        }
     });
     return true;
 }
