@@ -7,13 +7,19 @@ cd "$(dirname "$0")/.."
 build=${1:-build/default}
 
 folders=()
-for d in protocol platform route capture net ui res; do
+for d in protocol platform route capture net ui res session apps; do
     [ -d "$d" ] && folders+=("$d")
 done
-pattern="^$(pwd)/($(IFS='|'; echo "${folders[*]}"))/.*\\.cpp$"
+alternatives="$(IFS='|'; echo "${folders[*]}")"
+pattern="^$(pwd)/($alternatives)/.*\\.cpp$"
+# Our own headers only, anchored at this tree: a system path such as /usr/include/net/ is not ours.
+headers="^$(pwd)/($alternatives)/.*\\.h$"
 
 echo "clang-tidy over: ${folders[*]}"
-run-clang-tidy -p "$build" -quiet "$pattern" > "$build/clang-tidy.log" 2>&1 || true
+# The compile commands are GCC's: a warning option only GCC knows (Asio's -Wno-tsan) is not a
+# finding in our code.
+run-clang-tidy -p "$build" -quiet -header-filter="$headers" -extra-arg=-Wno-unknown-warning-option \
+    "$pattern" > "$build/clang-tidy.log" 2>&1 || true
 if grep -E '(warning|error):' "$build/clang-tidy.log" | grep -v 'warnings generated'; then
     echo "clang-tidy found the problems above" >&2
     exit 1

@@ -10,7 +10,7 @@ class RoutePositions final : public PositionSource
 {
 public:
     // The route must outlive this source (many terminals share one route).
-    RoutePositions(const route::Route &route, route::PlaybackOptions options)
+    RoutePositions(const route::Route &route, const route::PlaybackOptions &options)
         : m_playback(route, options), m_followTime(options.followTime)
     { }
 

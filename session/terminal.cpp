@@ -84,7 +84,7 @@ void Terminal::BeginConnect()
     }
     m_resolver.async_resolve(asio::ip::tcp::v4(), m_options.host, std::to_string(m_options.port),
         [self = shared_from_this(), generation](
-            std::error_code code, asio::ip::tcp::resolver::results_type results) {
+            std::error_code code, const asio::ip::tcp::resolver::results_type &results) {
             if (generation != self->m_generation)
                 return;
             if (code || results.empty()) {

@@ -19,7 +19,7 @@ std::string UtcText(std::int64_t seconds)
     const year_month_day date {day};
     const hh_mm_ss clock {time - day};
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", int(date.year()),
+    (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", int(date.year()),
         unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
         int(clock.minutes().count()), int(clock.seconds().count()));
     return text;
@@ -37,11 +37,16 @@ int MillisecondPart(WallTime time)
 std::string ClockText(WallTime time)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    // The command is single-threaded; localtime's shared buffer is not an issue here.
-    const std::tm *local = std::localtime(&seconds);
+    // Into a tm of our own: localtime's shared one is not safe beside other threads.
+    std::tm local {};
+#ifdef _WIN32
+    const bool known = localtime_s(&local, &seconds) == 0;
+#else
+    const bool known = localtime_r(&seconds, &local) != nullptr;
+#endif
     char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local ? local->tm_hour : 0,
-        local ? local->tm_min : 0, local ? local->tm_sec : 0, MillisecondPart(time));
+    (void)std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", known ? local.tm_hour : 0,
+        known ? local.tm_min : 0, known ? local.tm_sec : 0, MillisecondPart(time));
     return text;
 }
 
@@ -49,7 +54,7 @@ std::string IsoTimeText(WallTime time)
 {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
     char millis[8];
-    std::snprintf(millis, sizeof millis, ".%03dZ", MillisecondPart(time));
+    (void)std::snprintf(millis, sizeof millis, ".%03dZ", MillisecondPart(time));
     return UtcText(seconds) + millis;
 }
 
@@ -89,15 +94,16 @@ std::string FieldsText(const protocol::DecodedFrame &frame)
 {
     char text[96];
     if (frame.login) {
-        std::snprintf(text, sizeof text, "IMEI %lld", static_cast<long long>(frame.login->imei));
+        (void)std::snprintf(
+            text, sizeof text, "IMEI %lld", static_cast<long long>(frame.login->imei));
         return text;
     }
     if (frame.heartbeat) {
-        std::snprintf(text, sizeof text, "状态 0x%04X", frame.heartbeat->status);
+        (void)std::snprintf(text, sizeof text, "状态 0x%04X", frame.heartbeat->status);
         return text;
     }
     if (frame.position) {
-        std::snprintf(text, sizeof text, "经纬度 %.6f,%.6f 时间 ", frame.position->longitude,
+        (void)std::snprintf(text, sizeof text, "经纬度 %.6f,%.6f 时间 ", frame.position->longitude,
             frame.position->latitude);
         return text + UtcText(frame.position->time) + "Z";
     }

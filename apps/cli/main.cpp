@@ -10,9 +10,12 @@
 int main(int argc, char **argv)
 {
     // Keys and IMEIs go through the locale's multibyte form, as in the window; numbers are read
-    // the same whatever the locale.
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
+    // the same whatever the locale. No other thread exists yet, and a locale the system lacks
+    // leaves the C one.
+    // NOLINTBEGIN(concurrency-mt-unsafe)
+    (void)std::setlocale(LC_ALL, "");
+    (void)std::setlocale(LC_NUMERIC, "C");
+    // NOLINTEND(concurrency-mt-unsafe)
 
     const auto parsed = cli::ParseCommandLine(argc, argv);
     if (parsed.exitNow)

@@ -34,7 +34,7 @@ const char *ErrorKindName(session::ErrorKind kind)
 std::string Fixed(double value, int decimals)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    (void)std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }
 
@@ -50,7 +50,8 @@ std::string Line(const std::string &mark, const std::string &rest)
 
 } // namespace
 
-void RunOutput::Emit(const char *event, std::string human, nlohmann::ordered_json fields)
+void RunOutput::Emit(
+    const char *event, const std::string &human, const nlohmann::ordered_json &fields)
 {
     const auto now = std::chrono::system_clock::now();
     if (m_json) {
@@ -86,7 +87,7 @@ void RunOutput::OnSent(session::Terminal &, const session::SentEvent &event)
     Emit("sent",
         Line("→",
             name + "  " + std::to_string(event.bytes.size()) + " B  " + HexPreview(event.bytes)),
-        std::move(fields));
+        fields);
 }
 
 void RunOutput::OnReceived(session::Terminal &, const session::ReceivedEvent &event)
@@ -112,7 +113,7 @@ void RunOutput::OnReceived(session::Terminal &, const session::ReceivedEvent &ev
             protocol::MessageTypeName(event.frame.header.msgType) + "  "
                 + std::to_string(event.bytes.size()) + " B  "
                 + (event.frame.checkOk ? "校验正确" : "校验错误") + rttText),
-        std::move(fields));
+        fields);
 }
 
 void RunOutput::OnUnrecognised(session::Terminal &, std::span<const std::uint8_t> bytes)
@@ -147,7 +148,7 @@ void RunOutput::OnDisconnected(session::Terminal &, const session::DisconnectedE
         human += ", reconnecting in " + Fixed(SecondsOf(*event.reconnectIn), 2) + " s";
         fields["reconnect_in_s"] = SecondsOf(*event.reconnectIn);
     }
-    Emit("disconnected", Line("-", human), std::move(fields));
+    Emit("disconnected", Line("-", human), fields);
 }
 
 void RunOutput::OnError(session::Terminal &, const session::ErrorEvent &event)
@@ -162,7 +163,7 @@ void RunOutput::OnError(session::Terminal &, const session::ErrorEvent &event)
         human += ", retrying in " + Fixed(SecondsOf(*event.retryIn), 2) + " s";
         fields["retry_in_s"] = SecondsOf(*event.retryIn);
     }
-    Emit("error", Line("!", human), std::move(fields));
+    Emit("error", Line("!", human), fields);
 }
 
 void RunOutput::OnPositionsDone(session::Terminal &)

@@ -50,8 +50,7 @@ public:
 
 private:
     // One line: the human text, or the JSON object with its time and event name added.
-    void Emit(const char *event, std::string human,
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    void Emit(const char *event, const std::string &human, const nlohmann::ordered_json &fields);
 
     std::ostream &m_out;
     bool m_json;

@@ -13,8 +13,10 @@ namespace cli {
 
 appkeys::KeyTextChoice ChooseKey(const CliOptions &options)
 {
-    return appkeys::ChooseKeyText(
-        {options.key, options.keyFile, std::getenv(appkeys::kKeyEnvironmentVariable)});
+    // Read before the terminal starts, when no other thread can change the environment.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
+    const char *environment = std::getenv(appkeys::kKeyEnvironmentVariable);
+    return appkeys::ChooseKeyText({options.key, options.keyFile, environment});
 }
 
 PlanResult MakeRunPlan(const CliOptions &o)

@@ -73,8 +73,10 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
     }
     loadrun::Shard shard;
     if (o.shard) {
-        const loadrun::ShardResult parsed
-            = loadrun::ParseShard(*o.shard, std::getenv("JOB_COMPLETION_INDEX"));
+        // Plans are made before the run's threads start.
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
+        const char *jobIndex = std::getenv("JOB_COMPLETION_INDEX");
+        const loadrun::ShardResult parsed = loadrun::ParseShard(*o.shard, jobIndex);
         if (!parsed.error.empty()) {
             message = parsed.error;
             return std::nullopt;
@@ -93,6 +95,8 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
             = {{slice.firstImei, slice.firstImei + static_cast<std::int64_t>(slice.terminals) - 1}};
 
     appkeys::KeyChoice keyChoice = o.key;
+    // Read before any thread starts, so nothing can change the environment meanwhile.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
     keyChoice.environment = std::getenv(appkeys::kKeyEnvironmentVariable);
     const appkeys::KeyTextChoice key = appkeys::ChooseKeyText(keyChoice);
     if (!key.error.empty()) {
@@ -185,8 +189,13 @@ int RunCommand(const RunOptions &options)
 
 int Main(int argc, char **argv)
 {
-    // Keys are hashed in the locale's multibyte form, as the window hashes them.
-    std::setlocale(LC_ALL, "");
+    // Keys are hashed in the locale's multibyte form, as the window hashes them; numbers (options,
+    // the report's html and charts) are read and written the same whatever the locale. No other
+    // thread exists yet, and a locale the system lacks leaves the C one.
+    // NOLINTBEGIN(concurrency-mt-unsafe)
+    (void)std::setlocale(LC_ALL, "");
+    (void)std::setlocale(LC_NUMERIC, "C");
+    // NOLINTEND(concurrency-mt-unsafe)
 
     CLI::App app {"Plays many terminals against a server and reports throughput and latency."};
     app.require_subcommand(0, 1);

@@ -9,7 +9,7 @@ namespace {
 std::string Ms(std::uint64_t micros)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f ms", static_cast<double>(micros) / 1000.0);
+    (void)std::snprintf(text, sizeof text, "%.2f ms", static_cast<double>(micros) / 1000.0);
     return text;
 }
 
@@ -18,7 +18,7 @@ std::string Ms(std::uint64_t micros)
 std::string StatusLine(const loadrun::LiveStatus &s)
 {
     char text[200];
-    std::snprintf(text, sizeof text,
+    (void)std::snprintf(text, sizeof text,
         "connected %lld/%llu  out %llu/s  in %llu/s  errors %llu  rtt p50 %s  p99 %s   ",
         static_cast<long long>(s.connected), static_cast<unsigned long long>(s.target),
         static_cast<unsigned long long>(s.sentPerSecond),

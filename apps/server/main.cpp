@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,10 +17,14 @@
 #include "apps/keys/keys_file.h"
 #include "apps/server/reference_server.h"
 
+// Asio reports a failed setup (signals, threads) by throwing: the operator gets its message and
+// exit status 1, not an abort.
 int main(int argc, char **argv)
-{
-    // Keys are hashed in the locale's multibyte form, as the window hashes them.
-    std::setlocale(LC_ALL, "");
+try {
+    // Keys are hashed in the locale's multibyte form, as the window hashes them. No other thread
+    // exists yet, and a locale the system lacks leaves the C one.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
+    (void)std::setlocale(LC_ALL, "");
 
     CLI::App app {"Reference server for Brelvane's terminal tools: answers every frame with type | "
                   "0x80, the same param and the request's four check bytes as body."};
@@ -45,6 +50,8 @@ int main(int argc, char **argv)
         "Close each connection after this many frames (its last one answered)");
     CLI11_PARSE(app, argc, argv);
 
+    // Read before any thread starts, so nothing can change the environment meanwhile.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
     keyChoice.environment = std::getenv(appkeys::kKeyEnvironmentVariable);
     const appkeys::KeyTextChoice keyText = appkeys::ChooseKeyText(keyChoice);
     if (!keyText.error.empty()) {
@@ -86,4 +93,7 @@ int main(int argc, char **argv)
               << refserver::SummaryLine(counts.Snapshot(), counts.LoginsByImei().size())
               << std::endl;
     return 0;
+} catch (const std::exception &error) {
+    std::cerr << "brelvane-server: " << error.what() << "\n";
+    return 1;
 }

@@ -16,7 +16,8 @@ constexpr std::uint64_t kSubBuckets = std::uint64_t {1} << LogHistogram::kSubBuc
 // bits. With shift the number of bits dropped, the index is kSubBuckets * shift + (value >> shift).
 std::size_t LogHistogram::IndexOf(std::uint64_t value)
 {
-    const int width = std::bit_width(value);
+    // At most 64; libstdc++ hands it back in the argument's unsigned type.
+    const int width = static_cast<int>(std::bit_width(value));
     const int shift = std::max(0, width - static_cast<int>(kSubBucketBits) - 1);
     return static_cast<std::size_t>(kSubBuckets * static_cast<unsigned>(shift) + (value >> shift));
 }

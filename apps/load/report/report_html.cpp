@@ -23,7 +23,7 @@ svg .frame { fill: none; stroke: #999; }
 std::string Ms(std::uint64_t micros)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(micros) / 1000.0);
+    (void)std::snprintf(text, sizeof text, "%.3f", static_cast<double>(micros) / 1000.0);
     return text;
 }
 

@@ -14,7 +14,7 @@ constexpr double kLeft = 64, kRight = 16, kTop = 32, kBottom = 40;
 std::string Number(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
+    (void)std::snprintf(text, sizeof text, "%.1f", value);
     return text;
 }
 
@@ -23,11 +23,11 @@ std::string TickLabel(double value)
 {
     char text[32];
     if (value >= 1e6)
-        std::snprintf(text, sizeof text, "%gM", value / 1e6);
+        (void)std::snprintf(text, sizeof text, "%gM", value / 1e6);
     else if (value >= 1e4)
-        std::snprintf(text, sizeof text, "%gk", value / 1e3);
+        (void)std::snprintf(text, sizeof text, "%gk", value / 1e3);
     else
-        std::snprintf(text, sizeof text, "%g", value);
+        (void)std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
