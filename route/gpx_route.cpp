@@ -97,6 +97,11 @@ std::string ReadPointNode(pugi::xml_node node, Point &point)
 
 } // namespace
 
+bool ReadsGpx()
+{
+    return true;
+}
+
 RouteResult ReadGpxRoute(std::string_view content, std::string_view name)
 {
     pugi::xml_document document;

@@ -9,6 +9,10 @@
 #include <memory>
 #include <system_error>
 
+#ifdef _WIN32
+#include <filesystem>
+#endif
+
 namespace route {
 
 namespace {
@@ -35,6 +39,18 @@ RouteFormat FormatOf(std::string_view content)
     return RouteFormat::Csv;
 }
 
+// The path is UTF-8. Windows' narrow file calls read names in the ANSI code page, so there the
+// name is opened by its UTF-16 form; elsewhere the bytes are the name.
+std::FILE *OpenForReading(const std::string &path)
+{
+#ifdef _WIN32
+    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+    return ::_wfopen(name.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 } // namespace
 
 RouteResult ReadRouteText(std::string_view content, std::string_view name)
@@ -58,8 +74,7 @@ RouteResult ReadRouteFile(const std::string &path)
     const auto failure = [&path](const std::string &why) {
         return RouteResult {{}, path + ": " + why};
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
-        std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(OpenForReading(path), std::fclose);
     if (!file)
         return failure(std::string("cannot be opened: ") + std::generic_category().message(errno));
     std::string content;

@@ -43,9 +43,13 @@ struct RouteResult
 
 // Reads a file; the format is told by its content (XML: GPX; first non-blank line starting with
 // '$': NMEA; otherwise CSV of "longitude,latitude[,seconds]"), never by its name. An unreadable
-// file is an error naming it.
+// file is an error naming it. The path is UTF-8, whatever the system's own encoding of names.
 RouteResult ReadRouteFile(const std::string &path);
 // The same from text already in memory; name is used in messages.
 RouteResult ReadRouteText(std::string_view content, std::string_view name);
+
+// Whether this build reads GPX. It needs pugixml, which a build for another system may not have;
+// there a GPX route is refused with a message naming the formats that are read.
+bool ReadsGpx();
 
 } // namespace route

@@ -6,6 +6,7 @@
 #include "apps/cli/decode_command.h"
 #include "apps/cli/run_command.h"
 #include "apps/cli/run_plan.h"
+#include "apps/keys/command_line.h"
 
 int main(int argc, char **argv)
 {
@@ -17,7 +18,8 @@ int main(int argc, char **argv)
     (void)std::setlocale(LC_NUMERIC, "C");
     // NOLINTEND(concurrency-mt-unsafe)
 
-    const auto parsed = cli::ParseCommandLine(argc, argv);
+    appkeys::Utf8Arguments arguments(argc, argv);
+    const auto parsed = cli::ParseCommandLine(arguments.Count(), arguments.Values());
     if (parsed.exitNow)
         return *parsed.exitNow;
     const cli::CliOptions &options = parsed.options;

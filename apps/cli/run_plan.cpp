@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "apps/keys/command_line.h"
 #include "apps/keys/utf8_text.h"
 #include "platform/runtime/runtime_numbers.h"
 #include "protocol/hand_built_frame.h"
@@ -13,10 +14,8 @@ namespace cli {
 
 appkeys::KeyTextChoice ChooseKey(const CliOptions &options)
 {
-    // Read before the terminal starts, when no other thread can change the environment.
-    // NOLINTNEXTLINE(concurrency-mt-unsafe)
-    const char *environment = std::getenv(appkeys::kKeyEnvironmentVariable);
-    return appkeys::ChooseKeyText({options.key, options.keyFile, environment});
+    return appkeys::ChooseKeyText(
+        {options.key, options.keyFile, appkeys::EnvironmentUtf8(appkeys::kKeyEnvironmentVariable)});
 }
 
 PlanResult MakeRunPlan(const CliOptions &o)

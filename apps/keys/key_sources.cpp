@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/keys/command_line.h"
 #include "apps/keys/utf8_text.h"
 
 namespace appkeys {
@@ -26,7 +27,7 @@ KeyTextChoice ChooseKeyText(const KeyChoice &choice)
     if (choice.key)
         return KeyTextFromUtf8(*choice.key, "--key");
     if (choice.keyFile) {
-        std::ifstream in(*choice.keyFile, std::ios::binary);
+        std::ifstream in(PathFromUtf8(*choice.keyFile), std::ios::binary);
         if (!in)
             return {std::nullopt, "--key-file: cannot read " + *choice.keyFile};
         std::string line;
@@ -36,7 +37,7 @@ KeyTextChoice ChooseKeyText(const KeyChoice &choice)
         return KeyTextFromUtf8(line, *choice.keyFile);
     }
     if (choice.environment)
-        return KeyTextFromUtf8(choice.environment, kKeyEnvironmentVariable);
+        return KeyTextFromUtf8(*choice.environment, kKeyEnvironmentVariable);
     return {};
 }
 

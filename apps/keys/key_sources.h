@@ -16,7 +16,7 @@ struct KeyChoice
 {
     std::optional<std::string> key; // --key, as given
     std::optional<std::string> keyFile; // --key-file path
-    const char *environment = nullptr; // the value of BRELVANE_KEY, if set
+    std::optional<std::string> environment; // BRELVANE_KEY's value (EnvironmentUtf8)
 };
 
 struct KeyTextChoice

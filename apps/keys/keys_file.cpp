@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "apps/keys/command_line.h"
 #include "apps/keys/key_sources.h"
 
 namespace appkeys {
@@ -49,7 +50,7 @@ KeysFileResult ReadKeysText(std::string_view content, std::string_view name)
 
 KeysFileResult ReadKeysFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in)
         return {{}, "cannot read " + path};
     const std::string content {

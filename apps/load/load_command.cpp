@@ -18,6 +18,7 @@
 #define BRELVANE_FILENO fileno
 #endif
 
+#include "apps/keys/command_line.h"
 #include "apps/keys/key_sources.h"
 #include "apps/keys/keys_file.h"
 #include "apps/load/report/load_report.h"
@@ -95,9 +96,7 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
             = {{slice.firstImei, slice.firstImei + static_cast<std::int64_t>(slice.terminals) - 1}};
 
     appkeys::KeyChoice keyChoice = o.key;
-    // Read before any thread starts, so nothing can change the environment meanwhile.
-    // NOLINTNEXTLINE(concurrency-mt-unsafe)
-    keyChoice.environment = std::getenv(appkeys::kKeyEnvironmentVariable);
+    keyChoice.environment = appkeys::EnvironmentUtf8(appkeys::kKeyEnvironmentVariable);
     const appkeys::KeyTextChoice key = appkeys::ChooseKeyText(keyChoice);
     if (!key.error.empty()) {
         message = key.error;

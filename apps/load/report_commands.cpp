@@ -4,6 +4,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "apps/keys/command_line.h"
 #include "apps/load/report/report_html.h"
 #include "apps/load/report/report_merge.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 std::optional<loadreport::Report> ReadReport(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(appkeys::PathFromUtf8(path), std::ios::binary);
     if (!in) {
         std::cerr << "brelvane-load: cannot read " << path << "\n";
         return std::nullopt;
@@ -35,7 +36,7 @@ bool WriteOutput(const std::string &text, const std::string &path)
         std::cout << text << std::flush;
         return true;
     }
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(appkeys::PathFromUtf8(path), std::ios::binary);
     out << text;
     out.close();
     if (!out) {

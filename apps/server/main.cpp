@@ -13,6 +13,7 @@
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
+#include "apps/keys/command_line.h"
 #include "apps/keys/key_sources.h"
 #include "apps/keys/keys_file.h"
 #include "apps/server/reference_server.h"
@@ -48,11 +49,10 @@ try {
     app.add_flag("--no-reply", noReply, "Answer nothing");
     app.add_option("--drop-after", config.dropAfterFrames,
         "Close each connection after this many frames (its last one answered)");
-    CLI11_PARSE(app, argc, argv);
+    appkeys::Utf8Arguments arguments(argc, argv);
+    CLI11_PARSE(app, arguments.Count(), arguments.Values());
 
-    // Read before any thread starts, so nothing can change the environment meanwhile.
-    // NOLINTNEXTLINE(concurrency-mt-unsafe)
-    keyChoice.environment = std::getenv(appkeys::kKeyEnvironmentVariable);
+    keyChoice.environment = appkeys::EnvironmentUtf8(appkeys::kKeyEnvironmentVariable);
     const appkeys::KeyTextChoice keyText = appkeys::ChooseKeyText(keyChoice);
     if (!keyText.error.empty()) {
         std::cerr << "brelvane-server: " << keyText.error << "\n";

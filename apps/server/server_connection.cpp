@@ -50,8 +50,7 @@ void ServerConnection::OnRead(std::error_code code, std::size_t size)
     Write();
     if (m_dropping)
         CloseIfDone();
-    else
-        Read();
+    Read();
 }
 
 void ServerConnection::HandleFrame(const std::vector<std::uint8_t> &bytes)
@@ -146,9 +145,15 @@ void ServerConnection::OnDelayTimer(std::error_code code)
 
 void ServerConnection::CloseIfDone()
 {
-    if (m_dropping && !m_writing && m_pending.empty() && m_delayed.empty() && !m_closed) {
+    if (m_dropping && !m_writing && m_pending.empty() && m_delayed.empty() && !m_closed
+        && !m_endSent) {
         m_counts.drops.fetch_add(1, std::memory_order_relaxed);
-        Close();
+        // The client hears the end of the stream and closes, which ends the read under way.
+        // Closing here instead would reset the connection whenever the client's next frame had
+        // already come in unread.
+        m_endSent = true;
+        std::error_code ignored;
+        m_socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     }
 }
 

@@ -63,6 +63,7 @@ private:
     std::uint64_t m_frames = 0;
     bool m_loggedIn = false;
     bool m_dropping = false; // --drop-after reached: closing once the replies are out
+    bool m_endSent = false; // dropping, replies out: our side shut, reading until the client closes
     bool m_closed = false;
 };
 

@@ -120,16 +120,24 @@ TEST(ReceiveWorker, EndOfTheConnectionReenablesConnectAndKeepsTheReply)
     }
 }
 
-// Stops the worker as a closing window does; a Stop that never returns fails the run at once
-// rather than hanging it.
-void StopWithin(net::ReceiveWorker &worker, std::chrono::milliseconds timeout)
+// Stops the worker as a closing window does, and returns how many blocks the site was given while
+// Stop ran. The count starts on the stopping thread just before Stop: a worker fed by a busy
+// server adds a block every 10 ms, so a count taken before that thread even started would grow
+// with the time it takes to start (long under wine on a loaded machine). A Stop that never
+// returns fails the run at once rather than hanging it.
+std::size_t BlocksWhileStopping(Terminal &terminal, std::chrono::milliseconds timeout)
 {
-    auto stopped = std::async(std::launch::async, [&worker] { worker.Stop(); });
+    auto stopped = std::async(std::launch::async, [&terminal] {
+        const std::size_t before = terminal.site.Blocks().size();
+        terminal.worker.Stop();
+        return terminal.site.Blocks().size() - before;
+    });
     if (stopped.wait_for(timeout) != std::future_status::ready) {
         std::fprintf(stderr, "ReceiveWorker::Stop did not return within %lld ms\n",
             static_cast<long long>(timeout.count()));
         std::_Exit(EXIT_FAILURE);
     }
+    return stopped.get();
 }
 
 TEST(ReceiveWorker, StopEndsTheWorkerWhateverTheServerDoes)
@@ -181,12 +189,10 @@ TEST(ReceiveWorker, StopEndsTheWorkerWhateverTheServerDoes)
             EXPECT_TRUE(terminal->site.WaitForConnectEnabled());
         }
 
-        const std::size_t blocksBefore = terminal->site.Blocks().size();
-        StopWithin(terminal->worker, testsupport::kWaitTimeout);
-        const std::size_t blocks = terminal->site.Blocks().size();
         // At most the block in hand when Stop came, and one the worker was already showing: a
         // worker that reads on until the socket runs dry shows the whole backlog first.
-        EXPECT_LE(blocks - blocksBefore, 2u);
+        EXPECT_LE(BlocksWhileStopping(*terminal, testsupport::kWaitTimeout), 2u);
+        const std::size_t blocks = terminal->site.Blocks().size();
         const bool enabled = terminal->site.ConnectEnabled();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(terminal->site.Blocks().size(), blocks);

@@ -9,6 +9,9 @@ namespace {
 
 using routetest::Expected;
 
+// GPX is read through pugixml, which the Windows cross build lacks; there the refusal is tested.
+constexpr const char *kGpxNotRead = "this build reads no GPX (no pugixml for its system)";
+
 std::string Gpx(const std::string &body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -25,6 +28,8 @@ struct GoodGpx
 
 TEST(GpxRoute, ReadsGoodFiles)
 {
+    if (!route::ReadsGpx())
+        GTEST_SKIP() << kGpxNotRead;
     const std::string wpt = "<wpt lat=\"1\" lon=\"2\"><name>camp</name></wpt>\n";
     const std::string rte = "<rte><rtept lat=\"3\" lon=\"4\"/><rtept lat=\"5\" lon=\"6\"/></rte>\n";
     const std::string trk = "<trk><trkseg><trkpt lat=\"7\" lon=\"8\"/></trkseg></trk>\n";
@@ -83,6 +88,8 @@ struct BadGpx
 
 TEST(GpxRoute, RefusesBadFilesNamingTheFile)
 {
+    if (!route::ReadsGpx())
+        GTEST_SKIP() << kGpxNotRead;
     const std::vector<BadGpx> cases {
         {Gpx("<trk><trkseg>\n<trkpt lat=\"1\"/></trkseg></trk>"),
             "t.gpx:4: <trkpt> without a lon attribute"},
@@ -112,6 +119,15 @@ TEST(GpxRoute, RefusesBadFilesNamingTheFile)
         SCOPED_TRACE(c.content);
         routetest::ExpectError(route::ReadRouteText(c.content, "t.gpx"), c.error);
     }
+}
+
+TEST(GpxRoute, RefusedWhereNotReadNamingTheFormatsThatAre)
+{
+    if (route::ReadsGpx())
+        GTEST_SKIP() << "this build reads GPX";
+    routetest::ExpectError(route::ReadRouteText(Gpx("<wpt lat=\"1\" lon=\"2\"/>"), "t.gpx"),
+        "t.gpx: GPX routes are not read by this build; convert the route to CSV "
+        "(longitude,latitude[,seconds] lines) or NMEA 0183");
 }
 
 } // namespace

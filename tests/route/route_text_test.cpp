@@ -9,8 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
+#include <random>
 
 namespace {
 
@@ -22,8 +21,12 @@ TEST(RouteText, FormatIsToldByContentNotName)
         = routetest::Sentence("GPRMC,000000,A,0100.000,N,00200.000,E,,,010100,,");
     routetest::ExpectPoints(
         route::ReadRouteText("\n\n  " + nmea + "\n", "route.csv"), {{2, 1, 946684800}});
-    routetest::ExpectPoints(
-        route::ReadRouteText("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", "route.nmea"), {{2, 1, {}}});
+    const route::RouteResult gpx
+        = route::ReadRouteText("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", "route.nmea");
+    if (route::ReadsGpx())
+        routetest::ExpectPoints(gpx, {{2, 1, {}}});
+    else
+        EXPECT_TRUE(gpx.error.starts_with("route.nmea: GPX routes are not read")) << gpx.error;
     routetest::ExpectPoints(route::ReadRouteText("3,4\n", "route.gpx"), {{3, 4, {}}});
     // A CSV comment is not skipped in search of a '$': this is a CSV whose third line is bad.
     routetest::ExpectError(route::ReadRouteText("# log\n1,2\n" + nmea + "\n", "x"),
@@ -34,7 +37,7 @@ class RouteFile : public ::testing::Test
 {
 protected:
     std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir())
-        / ("route_file_" + std::to_string(::getpid()));
+        / ("route_file_" + std::to_string(std::random_device {}()));
     void SetUp() override { std::filesystem::create_directories(dir_); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string Write(const std::string &name, const std::string &content)
@@ -55,6 +58,18 @@ TEST_F(RouteFile, ReadsAFileAndNamesItInMessages)
     const std::string empty = Write("empty.csv", "");
     routetest::ExpectError(
         route::ReadRouteFile(empty), empty + ": no point in the file (only blank or # lines)");
+}
+
+TEST_F(RouteFile, OpensANameGivenInUtf8)
+{
+    // Hangul has no form in code page 1252 nor in 936: on Windows the name must be opened by its
+    // UTF-16 form, not through the ANSI code page.
+    const std::filesystem::path path = dir_ / u8"路线-지도.csv";
+    if (!(std::ofstream(path, std::ios::binary) << "1,2\n"))
+        GTEST_SKIP() << "no such name can be made here (wine needs a UTF-8 Unix locale for it)";
+    const std::u8string utf8 = path.u8string();
+    routetest::ExpectPoints(
+        route::ReadRouteFile(std::string(utf8.begin(), utf8.end())), {{1, 2, {}}});
 }
 
 TEST_F(RouteFile, ReadsAFileLargerThanOneBuffer)

@@ -169,7 +169,12 @@ TEST(CliExit, KeyFromOptionFileOrEnvironmentInThatOrder)
 
 TEST(CliExit, InterruptEndsBetweenFramesWithASummary)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
+#ifdef _WIN32
+    const int signals[] = {SIGINT}; // Windows has Ctrl+C, and no SIGTERM to send
+#else
+    const int signals[] = {SIGINT, SIGTERM};
+#endif
+    for (const int signal : signals) {
         SCOPED_TRACE(signal);
         testsupport::LoopbackServer server;
         CliProcess cli(RunArgs(server.Port(), {"--heartbeat", "0.005", "--expect-replies"}));

@@ -16,8 +16,11 @@ std::vector<std::string> Lines(const std::string &text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (line.ends_with('\r')) // stdout is a text stream: Windows ends its lines with CR LF
+            line.pop_back();
         lines.push_back(line);
+    }
     return lines;
 }
 

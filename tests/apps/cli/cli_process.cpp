@@ -1,16 +1,10 @@
+// What both systems' child processes share: the output files and waiting for text in them. The
+// start, the signal and the wait are in cli_process_posix.cpp and cli_process_windows.cpp.
 #include "tests/apps/cli/cli_process.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace clitest {
 
@@ -24,85 +18,22 @@ std::string ReadAll(const std::filesystem::path &path)
     return text.str();
 }
 
-std::filesystem::path FreshFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "brelvane-cli-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 } // namespace
-
-CliProcess::CliProcess(const std::vector<std::string> &arguments,
-    const std::vector<std::string> &extraEnvironment, const std::string &input)
-    : m_folder(FreshFolder())
-{
-    std::ofstream(m_folder / "in", std::ios::binary) << input;
-
-    std::vector<std::string> environment;
-    for (char **entry = environ; *entry; ++entry)
-        if (std::string_view(*entry).rfind("BRELVANE_KEY=", 0) != 0)
-            environment.emplace_back(*entry);
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char *> envp;
-    for (auto &entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> args {BRELVANE_CLI_PATH};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (auto &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (m_folder / "in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(
-        &actions, 1, (m_folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(
-        &actions, 2, (m_folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int failed = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        throw std::runtime_error("cannot start " + args[0]);
-}
 
 CliProcess::~CliProcess()
 {
     if (!m_exit)
         Wait(std::chrono::milliseconds(0));
+    // Windows removes a file only when the last handle on it closes, which may come a moment after
+    // the program ends; until then the folder is not empty.
     std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
-}
-
-void CliProcess::Signal(int signal)
-{
-    if (!m_exit)
-        ::kill(m_pid, signal);
-}
-
-std::optional<int> CliProcess::Wait(std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!m_exit) {
-        int status = 0;
-        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid) {
-            m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-            m_exit = -1;
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return m_exit;
+    for (const char *name : {"in", "out", "err"})
+        std::filesystem::remove(m_folder / name, ignored);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::error_code error;
+    while (!std::filesystem::remove(m_folder, error) && error
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 bool CliProcess::WaitForOutput(const std::string &text, std::chrono::milliseconds timeout) const

@@ -1,12 +1,14 @@
 // brelvane-cli run as a child process: arguments without a shell, stdin from a string, stdout
 // and stderr kept in files read back at the end, an environment without the user's BRELVANE_KEY.
+// posix_spawn on Linux; CreateProcessW on Windows, with the arguments and environment in UTF-16
+// so that a key outside the ANSI code page reaches the program whole.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace clitest {
@@ -21,6 +23,7 @@ public:
     CliProcess &operator=(const CliProcess &) = delete;
     ~CliProcess();
 
+    // Linux: any signal. Windows: SIGINT only, as Ctrl+C in the program's console.
     void Signal(int signal);
     // The exit status, or none when the process did not end within timeout (it is then killed).
     std::optional<int> Wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
@@ -33,7 +36,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
-    pid_t m_pid = -1;
+    std::intptr_t m_process = -1; // pid on Linux, process handle on Windows
     std::optional<int> m_exit;
 };
 

@@ -1,6 +1,7 @@
 // Keys for the headless tools: the imei,key list, which source wins, and the UTF-8 reading that
 // makes a key typed on the command line hash as the window hashes it.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ TEST(KeySources, CommandLineThenFileThenEnvironment)
 {
     const std::string path = ::testing::TempDir() + "brelvane_key_file";
     {
-        // Binary, so the file holds these bytes on Windows too, where text mode would write "\r\r\n".
+        // Binary, so the file holds these bytes on Windows too, where text mode would write
+        // "\r\r\n".
         std::ofstream(path, std::ios::binary) << "from file\r\nsecond line ignored\n";
     }
     struct Case
@@ -83,9 +85,29 @@ TEST(KeySources, CommandLineThenFileThenEnvironment)
         EXPECT_EQ(chosen.keyText, c.expected);
     }
     const appkeys::KeyTextChoice missing
-        = appkeys::ChooseKeyText({std::nullopt, path + ".missing", nullptr});
+        = appkeys::ChooseKeyText({std::nullopt, path + ".missing", std::nullopt});
     EXPECT_EQ(missing.error, "--key-file: cannot read " + path + ".missing");
     std::remove(path.c_str());
+}
+
+TEST(KeySources, KeyFilesAreNamedInUtf8)
+{
+    // Hangul has no form in code page 1252 nor in 936: on Windows the file must be opened by its
+    // UTF-16 name, not through the ANSI code page.
+    const std::filesystem::path path
+        = std::filesystem::path(::testing::TempDir()) / u8"brelvane-密钥-열쇠";
+    if (!(std::ofstream(path, std::ios::binary) << "from file\n"))
+        GTEST_SKIP() << "no such name can be made here (wine needs a UTF-8 Unix locale for it)";
+    const std::u8string name = path.u8string();
+    const std::string utf8(name.begin(), name.end());
+    const appkeys::KeyTextChoice key = appkeys::ChooseKeyText({std::nullopt, utf8, std::nullopt});
+    EXPECT_EQ(key.error, "");
+    EXPECT_EQ(key.keyText, KeyOf(u"from file"));
+    std::ofstream(path, std::ios::binary) << "860000000000001,from file\n";
+    const appkeys::KeysFileResult keys = appkeys::ReadKeysFile(utf8);
+    EXPECT_EQ(keys.error, "");
+    EXPECT_EQ(keys.keys.size(), 1u);
+    std::filesystem::remove(path);
 }
 
 TEST(Utf8Text, DecodesWellFormedAndReplacesMalformedBytes)

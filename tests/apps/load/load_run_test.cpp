@@ -11,6 +11,22 @@ namespace {
 
 using loadtest::kFirstImei;
 
+// Runs the plan until the server has counted this many logins in all. A run of a fixed duration
+// would leave terminals unconnected wherever connecting is slow (under wine, on a loaded machine).
+loadreport::Report RunUntilLogins(
+    loadrun::LoadPlan plan, const refserver::ReferenceServer &server, std::uint64_t logins)
+{
+    plan.duration = std::chrono::seconds(60); // the stopper ends it long before
+    loadrun::LoadRun run(plan);
+    std::thread stopper([&] {
+        EXPECT_TRUE(loadtest::WaitFor(server, [&](const auto &s) { return s.logins >= logins; }));
+        run.RequestStop();
+    });
+    loadreport::Report report = run.Run().report;
+    stopper.join();
+    return report;
+}
+
 TEST(LoadRun, EveryTerminalLogsInFirstAndTheReportMatchesTheServer)
 {
     const auto server = loadtest::StartServer();
@@ -83,7 +99,7 @@ TEST(LoadRun, TwoShardsMergedEqualOneRun)
     ASSERT_TRUE(whole && sharded);
     constexpr std::size_t kTerminals = 41;
     const loadreport::Report one
-        = loadrun::LoadRun(loadtest::Plan(whole->Port(), kTerminals, 0.3)).Run().report;
+        = RunUntilLogins(loadtest::Plan(whole->Port(), kTerminals, 0), *whole, kTerminals);
 
     std::vector<loadreport::Report> shards;
     for (std::uint32_t i = 0; i < 2; ++i) {
@@ -93,7 +109,7 @@ TEST(LoadRun, TwoShardsMergedEqualOneRun)
             plan.terminals.push_back(
                 {kFirstImei + static_cast<std::int64_t>(t), loadtest::TestKey()});
         plan.shard = {2, {i}, {}};
-        shards.push_back(loadrun::LoadRun(plan).Run().report);
+        shards.push_back(RunUntilLogins(plan, *sharded, end));
     }
     const loadreport::Report merged = loadreport::MergeReports(shards);
 
