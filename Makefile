@@ -41,14 +41,19 @@ test-windows: deps
 	LC_ALL=zh_CN.UTF-8 ctest --preset windows -j $(JOBS)
 
 # The command-line tools built for Windows, in one zip: build/windows/brelvane-windows-x86_64.zip.
-# Each .exe carries its runtime, so the zip is all a Windows machine needs.
+# Each .exe carries its runtime, so the zip is all a Windows machine needs. A tool missing from the
+# build fails this rather than leaving the zip without it.
+WINDOWS_TOOLS = brelvane-cli.exe brelvane-load.exe brelvane-server.exe
 dist-windows: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	rm -rf build/windows/dist build/windows/brelvane-windows-x86_64.zip
 	mkdir -p build/windows/dist
 	find build/windows/apps -name 'brelvane-*.exe' -exec cp {} build/windows/dist/ \;
-	cd build/windows/dist && ls *.exe && cmake -E tar cf ../brelvane-windows-x86_64.zip --format=zip *.exe
+	cd build/windows/dist && for tool in $(WINDOWS_TOOLS); do \
+		[ -f "$$tool" ] || { echo "dist-windows: $$tool was not built"; exit 1; }; done
+	cd build/windows/dist && cmake -E tar cf ../brelvane-windows-x86_64.zip --format=zip *.exe
+	cmake -E tar tf build/windows/brelvane-windows-x86_64.zip
 
 lint: build
 	bash scripts/lint.sh build/default

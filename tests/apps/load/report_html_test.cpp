@@ -1,20 +1,16 @@
 // The html report is one well-formed page (read here by an XML parser) that stands alone: two
-// inline SVG charts, the totals in text, and nothing fetched from elsewhere. A build without
-// pugixml (Windows) checks the text alone.
+// inline SVG charts, the totals in text, and nothing fetched from elsewhere.
 #include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
-#ifdef BRELVANE_HTML_AS_XML
 #include <pugixml.hpp>
-#endif
 
 #include "apps/load/report/report_html.h"
 #include "report_fixture.h"
 
 namespace {
 
-#ifdef BRELVANE_HTML_AS_XML
 std::size_t CountNodes(const pugi::xml_node &root, const char *name)
 {
     std::size_t n = 0;
@@ -24,7 +20,6 @@ std::size_t CountNodes(const pugi::xml_node &root, const char *name)
     }
     return n;
 }
-#endif
 
 TEST(ReportHtml, IsOneWellFormedSelfContainedPage)
 {
@@ -40,7 +35,6 @@ TEST(ReportHtml, IsOneWellFormedSelfContainedPage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string page = loadreport::RenderReportHtml(c.report);
-#ifdef BRELVANE_HTML_AS_XML
         pugi::xml_document doc;
         const pugi::xml_parse_result parsed = doc.load_string(page.c_str());
         ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset;
@@ -49,7 +43,6 @@ TEST(ReportHtml, IsOneWellFormedSelfContainedPage)
         EXPECT_EQ(CountNodes(doc, "script"), 0u);
         EXPECT_EQ(CountNodes(doc, "link"), 0u);
         EXPECT_EQ(CountNodes(doc, "img"), 0u);
-#endif
         EXPECT_EQ(page.find("src="), std::string::npos);
         EXPECT_EQ(page.find("url("), std::string::npos);
         EXPECT_EQ(page.find("@import"), std::string::npos);
@@ -60,19 +53,15 @@ TEST(ReportHtml, ShowsTheTotalsAndOneChartPointPerSecond)
 {
     const loadreport::Report r = loadtest::SampleReport(4);
     const std::string page = loadreport::RenderReportHtml(r);
-    EXPECT_NE(page.find(">" + std::to_string(r.framesSent) + "<"), std::string::npos);
-    EXPECT_NE(page.find(">94 / 104<"), std::string::npos);
-#ifdef BRELVANE_HTML_AS_XML
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(page.c_str()));
+    EXPECT_NE(page.find(">" + std::to_string(r.framesSent) + "<"), std::string::npos);
+    EXPECT_NE(page.find(">94 / 104<"), std::string::npos);
     for (const pugi::xpath_node &line : doc.select_nodes("//polyline")) {
         const std::string points = line.node().attribute("points").value();
         EXPECT_EQ(std::count(points.begin(), points.end(), ','), 3) << points;
     }
     EXPECT_EQ(doc.select_nodes("//polyline").size(), 5u); // sent, received, errors, p50, p99
-#else
-    GTEST_SKIP() << "the charts' points are read through pugixml, which this build lacks";
-#endif
 }
 
 } // namespace
