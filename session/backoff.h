@@ -6,9 +6,17 @@
 #include <cstdint>
 #include <random>
 
-#include "session/terminal_options.h"
+#include "session/terminal_basics.h"
 
 namespace session {
+
+struct ReconnectPolicy
+{
+    bool enabled = false;
+    Duration initialDelay = Seconds(0.5); // doubled after each failed attempt...
+    Duration maxDelay = Seconds(30); // ...up to this
+    double jitter = 0.2; // each delay is moved at random by up to this share of itself
+};
 
 class Backoff
 {

@@ -3,11 +3,12 @@
 // terminal in its stride allocates nothing here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "session/terminal_events.h"
+#include "session/terminal_basics.h"
 
 namespace session {
 

@@ -14,21 +14,11 @@
 #include <asio/ip/tcp.hpp>
 
 #include "protocol/frame_decode.h"
+#include "session/terminal_basics.h"
 
 namespace session {
 
 class Terminal;
-
-using Duration = std::chrono::steady_clock::duration;
-
-// Why a frame went out.
-enum class FrameOrigin
-{
-    Login,
-    Heartbeat,
-    Position,
-    HandBuilt
-};
 
 struct ConnectedEvent
 {

@@ -13,24 +13,11 @@
 
 #include "platform/runtime/system_clock.h"
 #include "protocol/key_text.h"
+#include "session/backoff.h"
 #include "session/position_source.h"
-#include "session/terminal_events.h"
+#include "session/terminal_basics.h"
 
 namespace session {
-
-// Fractional seconds as the terminal's duration type.
-inline Duration Seconds(double seconds)
-{
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
-}
-
-struct ReconnectPolicy
-{
-    bool enabled = false;
-    Duration initialDelay = Seconds(0.5); // doubled after each failed attempt...
-    Duration maxDelay = Seconds(30); // ...up to this
-    double jitter = 0.2; // each delay is moved at random by up to this share of itself
-};
 
 struct TerminalOptions
 {

@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "apps/cli/event_format.h"

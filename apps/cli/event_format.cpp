@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "apps/keys/utf8_text.h"
 #include "protocol/hex_text.h"

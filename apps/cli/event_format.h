@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 
 #include "protocol/frame_decode.h"
-#include "session/terminal_events.h"
+#include "session/terminal_basics.h"
 
 namespace cli {
 

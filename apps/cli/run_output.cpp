@@ -3,6 +3,7 @@
 #include "apps/cli/run_output.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "apps/cli/event_format.h"

@@ -12,7 +12,7 @@
 #include "apps/load/report/load_report.h"
 #include "protocol/key_text.h"
 #include "route/route.h"
-#include "session/terminal_events.h"
+#include "session/terminal_basics.h"
 
 namespace loadrun {
 
