@@ -9,7 +9,7 @@
 
 #include "apps/cli/event_format.h"
 #include "apps/cli/run_plan.h"
-#include "apps/keys/utf8_text.h"
+#include "apps/invocation/utf8_text.h"
 #include "protocol/frame_reader.h"
 
 namespace cli {

@@ -6,7 +6,7 @@
 #include "apps/cli/decode_command.h"
 #include "apps/cli/run_command.h"
 #include "apps/cli/run_plan.h"
-#include "apps/keys/command_line.h"
+#include "apps/invocation/command_line.h"
 
 int main(int argc, char **argv)
 {
@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     (void)std::setlocale(LC_NUMERIC, "C");
     // NOLINTEND(concurrency-mt-unsafe)
 
-    appkeys::Utf8Arguments arguments(argc, argv);
+    invocation::Utf8Arguments arguments(argc, argv);
     const auto parsed = cli::ParseCommandLine(arguments.Count(), arguments.Values());
     if (parsed.exitNow)
         return *parsed.exitNow;

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "apps/cli/event_format.h"
-#include "apps/keys/utf8_text.h"
+#include "apps/invocation/utf8_text.h"
 
 namespace cli {
 
@@ -156,7 +156,7 @@ void RunOutput::OnError(session::Terminal &, const session::ErrorEvent &event)
 {
     ++m_tally.errors;
     const std::string message
-        = event.refusal.empty() ? event.code.message() : appkeys::Utf16ToUtf8(event.refusal);
+        = event.refusal.empty() ? event.code.message() : invocation::Utf16ToUtf8(event.refusal);
     std::string human = std::string("error (") + ErrorKindName(event.kind) + "): " + message;
     nlohmann::ordered_json fields {
         {"kind", ErrorKindName(event.kind)}, {"message", message}, {"retry_in_s", nullptr}};

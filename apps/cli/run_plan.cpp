@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "apps/keys/command_line.h"
-#include "apps/keys/utf8_text.h"
+#include "apps/invocation/command_line.h"
+#include "apps/invocation/utf8_text.h"
 #include "platform/runtime/runtime_numbers.h"
 #include "protocol/hand_built_frame.h"
 #include "protocol/terminal_messages.h"
@@ -12,10 +12,10 @@
 
 namespace cli {
 
-appkeys::KeyTextChoice ChooseKey(const CliOptions &options)
+invocation::KeyTextChoice ChooseKey(const CliOptions &options)
 {
-    return appkeys::ChooseKeyText(
-        {options.key, options.keyFile, appkeys::EnvironmentUtf8(appkeys::kKeyEnvironmentVariable)});
+    return invocation::ChooseKeyText({options.key, options.keyFile,
+        invocation::EnvironmentUtf8(invocation::kKeyEnvironmentVariable)});
 }
 
 PlanResult MakeRunPlan(const CliOptions &o)
@@ -31,16 +31,16 @@ PlanResult MakeRunPlan(const CliOptions &o)
         return {std::nullopt, "a key is needed: --key, --key-file or the BRELVANE_KEY variable"};
     t.keyText = *key.keyText;
 
-    t.imeiText = appkeys::Utf8ToUtf16(*o.imei);
+    t.imeiText = invocation::Utf8ToUtf16(*o.imei);
     if (const auto login = protocol::MakeLogin(t.imeiText); !login.refusal.empty())
-        return {std::nullopt, "--imei: " + appkeys::Utf16ToUtf8(login.refusal)};
+        return {std::nullopt, "--imei: " + invocation::Utf16ToUtf8(login.refusal)};
     t.host = o.host;
     t.port = static_cast<std::uint16_t>(*o.port);
 
     if (o.lonlat) {
-        const auto text = appkeys::Utf8ToUtf16(*o.lonlat);
+        const auto text = invocation::Utf8ToUtf16(*o.lonlat);
         if (const auto position = protocol::MakePosition(text); !position.refusal.empty())
-            return {std::nullopt, "--lonlat: " + appkeys::Utf16ToUtf8(position.refusal)};
+            return {std::nullopt, "--lonlat: " + invocation::Utf16ToUtf8(position.refusal)};
         double longitude = 0, latitude = 0;
         platform::ScanTwoDoubles(text, longitude, latitude);
         t.positions = std::make_unique<session::FixedPosition>(longitude, latitude);
@@ -57,12 +57,12 @@ PlanResult MakeRunPlan(const CliOptions &o)
 
     const protocol::KeyTextResult keyResult {t.keyText, {}};
     for (const auto &hex : o.send) {
-        auto frame
-            = protocol::CheckHandBuiltFrame(appkeys::Utf8ToUtf16(hex), [&] { return keyResult; });
+        auto frame = protocol::CheckHandBuiltFrame(
+            invocation::Utf8ToUtf16(hex), [&] { return keyResult; });
         if (!frame.refusal.empty())
-            return {std::nullopt, "--send: " + appkeys::Utf16ToUtf8(frame.refusal)};
+            return {std::nullopt, "--send: " + invocation::Utf16ToUtf8(frame.refusal)};
         if (!frame.notice.empty())
-            plan.notes.push_back("--send: " + appkeys::Utf16ToUtf8(frame.notice));
+            plan.notes.push_back("--send: " + invocation::Utf16ToUtf8(frame.notice));
         t.handBuilt.push_back(std::move(frame.bytes));
     }
 

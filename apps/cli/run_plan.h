@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/cli/cli_options.h"
-#include "apps/keys/key_sources.h"
+#include "apps/invocation/key_sources.h"
 #include "protocol/key_text.h"
 #include "route/route.h"
 #include "session/terminal_options.h"
@@ -18,7 +18,7 @@ namespace cli {
 
 // --key, else --key-file, else BRELVANE_KEY. The key is read as UTF-8 and goes through the
 // locale's multibyte form, as the window's key box does.
-appkeys::KeyTextChoice ChooseKey(const CliOptions &options);
+invocation::KeyTextChoice ChooseKey(const CliOptions &options);
 
 struct RunPlan
 {

@@ -18,9 +18,9 @@
 #define BRELVANE_FILENO fileno
 #endif
 
-#include "apps/keys/command_line.h"
-#include "apps/keys/key_sources.h"
-#include "apps/keys/keys_file.h"
+#include "apps/invocation/command_line.h"
+#include "apps/invocation/key_sources.h"
+#include "apps/invocation/keys_file.h"
 #include "apps/load/report/load_report.h"
 #include "apps/load/report_commands.h"
 #include "apps/load/runner/descriptor_limit.h"
@@ -39,7 +39,7 @@ struct RunOptions
     std::uint16_t port = 0;
     std::uint64_t terminals = 0;
     std::int64_t imeiStart = 0;
-    appkeys::KeyChoice key;
+    invocation::KeyChoice key;
     std::optional<std::string> keysFile;
     double ramp = 0;
     std::optional<double> heartbeat;
@@ -95,16 +95,16 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
         plan.shard.imeiRanges
             = {{slice.firstImei, slice.firstImei + static_cast<std::int64_t>(slice.terminals) - 1}};
 
-    appkeys::KeyChoice keyChoice = o.key;
-    keyChoice.environment = appkeys::EnvironmentUtf8(appkeys::kKeyEnvironmentVariable);
-    const appkeys::KeyTextChoice key = appkeys::ChooseKeyText(keyChoice);
+    invocation::KeyChoice keyChoice = o.key;
+    keyChoice.environment = invocation::EnvironmentUtf8(invocation::kKeyEnvironmentVariable);
+    const invocation::KeyTextChoice key = invocation::ChooseKeyText(keyChoice);
     if (!key.error.empty()) {
         message = key.error;
         return std::nullopt;
     }
-    appkeys::KeysFileResult keys;
+    invocation::KeysFileResult keys;
     if (o.keysFile) {
-        keys = appkeys::ReadKeysFile(*o.keysFile);
+        keys = invocation::ReadKeysFile(*o.keysFile);
         if (!keys.error.empty()) {
             message = "--keys: " + keys.error;
             return std::nullopt;

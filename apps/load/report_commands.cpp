@@ -4,7 +4,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "apps/keys/command_line.h"
+#include "apps/invocation/command_line.h"
 #include "apps/load/report/report_html.h"
 #include "apps/load/report/report_merge.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 std::optional<loadreport::Report> ReadReport(const std::string &path)
 {
-    std::ifstream in(appkeys::PathFromUtf8(path), std::ios::binary);
+    std::ifstream in(invocation::PathFromUtf8(path), std::ios::binary);
     if (!in) {
         std::cerr << "brelvane-load: cannot read " << path << "\n";
         return std::nullopt;
@@ -36,7 +36,7 @@ bool WriteOutput(const std::string &text, const std::string &path)
         std::cout << text << std::flush;
         return true;
     }
-    std::ofstream out(appkeys::PathFromUtf8(path), std::ios::binary);
+    std::ofstream out(invocation::PathFromUtf8(path), std::ios::binary);
     out << text;
     out.close();
     if (!out) {

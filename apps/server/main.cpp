@@ -13,9 +13,9 @@
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
-#include "apps/keys/command_line.h"
-#include "apps/keys/key_sources.h"
-#include "apps/keys/keys_file.h"
+#include "apps/invocation/command_line.h"
+#include "apps/invocation/key_sources.h"
+#include "apps/invocation/keys_file.h"
 #include "apps/server/reference_server.h"
 
 // Asio reports a failed setup (signals, threads) by throwing: the operator gets its message and
@@ -30,7 +30,7 @@ try {
     CLI::App app {"Reference server for Brelvane's terminal tools: answers every frame with type | "
                   "0x80, the same param and the request's four check bytes as body."};
     refserver::ServerConfig config;
-    appkeys::KeyChoice keyChoice;
+    invocation::KeyChoice keyChoice;
     std::optional<std::string> keysFile;
     unsigned delayMs = 0;
     bool noReply = false;
@@ -49,11 +49,11 @@ try {
     app.add_flag("--no-reply", noReply, "Answer nothing");
     app.add_option("--drop-after", config.dropAfterFrames,
         "Close each connection after this many frames (its last one answered)");
-    appkeys::Utf8Arguments arguments(argc, argv);
+    invocation::Utf8Arguments arguments(argc, argv);
     CLI11_PARSE(app, arguments.Count(), arguments.Values());
 
-    keyChoice.environment = appkeys::EnvironmentUtf8(appkeys::kKeyEnvironmentVariable);
-    const appkeys::KeyTextChoice keyText = appkeys::ChooseKeyText(keyChoice);
+    keyChoice.environment = invocation::EnvironmentUtf8(invocation::kKeyEnvironmentVariable);
+    const invocation::KeyTextChoice keyText = invocation::ChooseKeyText(keyChoice);
     if (!keyText.error.empty()) {
         std::cerr << "brelvane-server: " << keyText.error << "\n";
         return 2;
@@ -61,7 +61,7 @@ try {
     if (keyText.keyText)
         config.defaultKeyText = *keyText.keyText;
     if (keysFile) {
-        appkeys::KeysFileResult keys = appkeys::ReadKeysFile(*keysFile);
+        invocation::KeysFileResult keys = invocation::ReadKeysFile(*keysFile);
         if (!keys.error.empty()) {
             std::cerr << "brelvane-server: --keys: " << keys.error << "\n";
             return 2;

@@ -1,8 +1,8 @@
-#include "apps/keys/utf8_text.h"
+#include "apps/invocation/utf8_text.h"
 
 #include <cstdint>
 
-namespace appkeys {
+namespace invocation {
 
 std::u16string Utf8ToUtf16(std::string_view text)
 {
@@ -83,4 +83,4 @@ std::string Utf16ToUtf8(std::u16string_view text)
     return out;
 }
 
-} // namespace appkeys
+} // namespace invocation

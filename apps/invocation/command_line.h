@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace appkeys {
+namespace invocation {
 
 class Utf8Arguments
 {
@@ -38,4 +38,4 @@ std::optional<std::string> EnvironmentUtf8(const char *name);
 // A UTF-8 file name as the system opens it.
 std::filesystem::path PathFromUtf8(std::string_view name);
 
-} // namespace appkeys
+} // namespace invocation

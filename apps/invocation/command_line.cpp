@@ -1,4 +1,4 @@
-#include "apps/keys/command_line.h"
+#include "apps/invocation/command_line.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,10 +10,10 @@
 
 #include <cwchar>
 
-#include "apps/keys/utf8_text.h"
+#include "apps/invocation/utf8_text.h"
 #endif
 
-namespace appkeys {
+namespace invocation {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::filesystem::path PathFromUtf8(std::string_view name)
     return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
-} // namespace appkeys
+} // namespace invocation

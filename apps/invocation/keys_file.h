@@ -9,7 +9,7 @@
 
 #include "protocol/key_text.h"
 
-namespace appkeys {
+namespace invocation {
 
 struct KeysFileResult
 {
@@ -20,4 +20,4 @@ struct KeysFileResult
 KeysFileResult ReadKeysText(std::string_view content, std::string_view name);
 KeysFileResult ReadKeysFile(const std::string &path);
 
-} // namespace appkeys
+} // namespace invocation

@@ -1,13 +1,13 @@
-#include "apps/keys/keys_file.h"
+#include "apps/invocation/keys_file.h"
 
 #include <charconv>
 #include <fstream>
 #include <iterator>
 
-#include "apps/keys/command_line.h"
-#include "apps/keys/key_sources.h"
+#include "apps/invocation/command_line.h"
+#include "apps/invocation/key_sources.h"
 
-namespace appkeys {
+namespace invocation {
 
 KeysFileResult ReadKeysText(std::string_view content, std::string_view name)
 {
@@ -58,4 +58,4 @@ KeysFileResult ReadKeysFile(const std::string &path)
     return ReadKeysText(content, path);
 }
 
-} // namespace appkeys
+} // namespace invocation

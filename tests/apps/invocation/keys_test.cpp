@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/keys/key_sources.h"
-#include "apps/keys/keys_file.h"
-#include "apps/keys/utf8_text.h"
+#include "apps/invocation/key_sources.h"
+#include "apps/invocation/keys_file.h"
+#include "apps/invocation/utf8_text.h"
 
 namespace {
 
@@ -19,12 +19,13 @@ protocol::KeyText KeyOf(std::u16string_view key)
 
 TEST(KeysFile, ReadsImeiKeyLines)
 {
-    const appkeys::KeysFileResult read = appkeys::ReadKeysText("# terminals of the north depot\n"
-                                                               "860000000000001,alpha\r\n"
-                                                               "\n"
-                                                               "860000000000002,with,commas\n"
-                                                               "860000000000003,\n",
-        "keys.csv");
+    const invocation::KeysFileResult read
+        = invocation::ReadKeysText("# terminals of the north depot\n"
+                                   "860000000000001,alpha\r\n"
+                                   "\n"
+                                   "860000000000002,with,commas\n"
+                                   "860000000000003,\n",
+            "keys.csv");
     ASSERT_EQ(read.error, "");
     ASSERT_EQ(read.keys.size(), 3u);
     EXPECT_EQ(read.keys.at(860000000000001), KeyOf(u"alpha"));
@@ -51,7 +52,7 @@ TEST(KeysFile, RefusesABadLineNamingFileAndLine)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.content);
-        const appkeys::KeysFileResult read = appkeys::ReadKeysText(c.content, "k.csv");
+        const invocation::KeysFileResult read = invocation::ReadKeysText(c.content, "k.csv");
         EXPECT_EQ(read.error.rfind(c.error, 0), 0u) << read.error;
         EXPECT_EQ(read.error.find(longKey), std::string::npos); // never shows a key
     }
@@ -68,7 +69,7 @@ TEST(KeySources, CommandLineThenFileThenEnvironment)
     struct Case
     {
         const char *name;
-        appkeys::KeyChoice choice;
+        invocation::KeyChoice choice;
         std::optional<protocol::KeyText> expected;
     };
     const Case cases[] = {
@@ -80,12 +81,12 @@ TEST(KeySources, CommandLineThenFileThenEnvironment)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const appkeys::KeyTextChoice chosen = appkeys::ChooseKeyText(c.choice);
+        const invocation::KeyTextChoice chosen = invocation::ChooseKeyText(c.choice);
         EXPECT_EQ(chosen.error, "");
         EXPECT_EQ(chosen.keyText, c.expected);
     }
-    const appkeys::KeyTextChoice missing
-        = appkeys::ChooseKeyText({std::nullopt, path + ".missing", std::nullopt});
+    const invocation::KeyTextChoice missing
+        = invocation::ChooseKeyText({std::nullopt, path + ".missing", std::nullopt});
     EXPECT_EQ(missing.error, "--key-file: cannot read " + path + ".missing");
     std::remove(path.c_str());
 }
@@ -100,11 +101,12 @@ TEST(KeySources, KeyFilesAreNamedInUtf8)
         GTEST_SKIP() << "no such name can be made here (wine needs a UTF-8 Unix locale for it)";
     const std::u8string name = path.u8string();
     const std::string utf8(name.begin(), name.end());
-    const appkeys::KeyTextChoice key = appkeys::ChooseKeyText({std::nullopt, utf8, std::nullopt});
+    const invocation::KeyTextChoice key
+        = invocation::ChooseKeyText({std::nullopt, utf8, std::nullopt});
     EXPECT_EQ(key.error, "");
     EXPECT_EQ(key.keyText, KeyOf(u"from file"));
     std::ofstream(path, std::ios::binary) << "860000000000001,from file\n";
-    const appkeys::KeysFileResult keys = appkeys::ReadKeysFile(utf8);
+    const invocation::KeysFileResult keys = invocation::ReadKeysFile(utf8);
     EXPECT_EQ(keys.error, "");
     EXPECT_EQ(keys.keys.size(), 1u);
     std::filesystem::remove(path);
@@ -127,7 +129,7 @@ TEST(Utf8Text, DecodesWellFormedAndReplacesMalformedBytes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.utf8);
-        EXPECT_EQ(appkeys::Utf8ToUtf16(c.utf8), c.utf16);
+        EXPECT_EQ(invocation::Utf8ToUtf16(c.utf8), c.utf16);
     }
 }
 

@@ -1,12 +1,12 @@
-#include "apps/keys/key_sources.h"
+#include "apps/invocation/key_sources.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "apps/keys/command_line.h"
-#include "apps/keys/utf8_text.h"
+#include "apps/invocation/command_line.h"
+#include "apps/invocation/utf8_text.h"
 
-namespace appkeys {
+namespace invocation {
 
 KeyTextChoice KeyTextFromUtf8(const std::string &key, const std::string &sourceName)
 {
@@ -41,4 +41,4 @@ KeyTextChoice ChooseKeyText(const KeyChoice &choice)
     return {};
 }
 
-} // namespace appkeys
+} // namespace invocation

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace appkeys {
+namespace invocation {
 
 // Malformed sequences become U+FFFD, one for each byte that cannot start or continue a character.
 std::u16string Utf8ToUtf16(std::string_view text);
@@ -13,4 +13,4 @@ std::u16string Utf8ToUtf16(std::string_view text);
 // A lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
-} // namespace appkeys
+} // namespace invocation

@@ -8,7 +8,7 @@
 
 #include "protocol/key_text.h"
 
-namespace appkeys {
+namespace invocation {
 
 inline constexpr const char *kKeyEnvironmentVariable = "BRELVANE_KEY";
 
@@ -33,4 +33,4 @@ KeyTextChoice ChooseKeyText(const KeyChoice &choice);
 // UTF-8 key text to the key text used in checks; error when the window would refuse it.
 KeyTextChoice KeyTextFromUtf8(const std::string &key, const std::string &sourceName);
 
-} // namespace appkeys
+} // namespace invocation
