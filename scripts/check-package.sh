@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the .deb, installs it on this machine with apt, uses what it installed the way a user
-# would (tools and man pages from the PATH, the desktop entry, tshark loading the dissector with no
-# -X, the window opening under Xvfb from /usr/bin), then purges it and checks that nothing of it is
-# left. The package is purged on every exit, so a failed check leaves the machine as it was.
+# Builds the two .deb files (brelvane-tools, and brelvane with the window), installs them on this
+# machine with apt, uses what they installed the way a user would (tools and man pages from the
+# PATH, the desktop entry, tshark loading the dissector with no -X, the window opening under Xvfb
+# from /usr/bin), then purges them and checks that nothing of them is left. The packages are purged
+# on every exit, so a failed check leaves the machine as it was.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,10 +13,11 @@ caption="KorrinGPS定位接口示例"
 key_marker="help-must-not-show-7f3a9c"
 work=$(mktemp -d)
 installed=0
+packages=(brelvane brelvane-tools)
 
 purge() {
     if [ "$installed" -eq 1 ]; then
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get remove --purge -y -qq brelvane > /dev/null
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get remove --purge -y -qq "${packages[@]}" > /dev/null
         installed=0
     fi
 }
@@ -38,25 +40,34 @@ tshark_lists_brelvane() {
 
 # build/release unless PACKAGE_BUILD names a build whose programs are already built.
 build=${PACKAGE_BUILD:-build/release}
-rm -f "$build"/brelvane_*.deb
+rm -f "$build"/brelvane_*.deb "$build"/brelvane-tools_*.deb
 if [ "$build" = build/release ]; then
     make package
 else
     (cd "$build" && cpack > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed in $build"; }
 fi
-deb=$(ls "$build"/brelvane_*.deb)
-echo "== $deb"
-dpkg-deb -I "$deb" | grep -E '^ (Package|Version|Installed-Size|Depends|Recommends|Suggests):'
-
-if dpkg-query -W -f='${Status}' brelvane 2> /dev/null | grep -q 'install ok installed'; then
-    fail "brelvane is already installed here; remove it first (apt-get remove --purge brelvane)"
+debs=("$build"/brelvane-tools_*.deb "$build"/brelvane_*.deb)
+for deb in "${debs[@]}"; do
+    echo "== $deb"
+    dpkg-deb -I "$deb" | grep -E '^ (Package|Version|Installed-Size|Depends|Recommends|Suggests):'
+done
+# The tools' package is what servers and the container image install: a Qt or X library among its
+# dependencies means something of the window's was installed without `COMPONENT window`.
+if dpkg-deb -f "${debs[0]}" Depends | grep -qiE 'qt|libx11|libxcb|libgl'; then
+    fail "brelvane-tools depends on a display library: $(dpkg-deb -f "${debs[0]}" Depends)"
 fi
+
+for p in "${packages[@]}"; do
+    if dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q 'install ok installed'; then
+        fail "$p is already installed here; remove it first (apt-get remove --purge $p)"
+    fi
+done
 tshark_lists_brelvane && fail "tshark lists brelvane before the package is installed"
 
 installed=1
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb" > "$work/apt.log" 2>&1 \
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${debs[@]/#/./}" > "$work/apt.log" 2>&1 \
     || { cat "$work/apt.log"; fail "apt-get install failed"; }
-dpkg-query -L brelvane > "$work/files"
+dpkg-query -L "${packages[@]}" > "$work/files"
 
 # Every program the package installs, run from the PATH in a clean environment, away from the
 # source tree.
@@ -114,8 +125,10 @@ EOF
 echo "== /usr/bin/brelvane shows \"$caption\" under Xvfb"
 
 purge
-dpkg-query -W -f='${Status}' brelvane 2> /dev/null | grep -q 'installed' \
-    && fail "brelvane is still known to dpkg after the purge"
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q 'installed' \
+        && fail "$p is still known to dpkg after the purge"
+done
 left=""
 while read -r f; do
     [ -d "$f" ] && continue
