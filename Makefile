@@ -95,6 +95,21 @@ PACKAGE_BUILD ?= build/release
 check-package:
 	PACKAGE_BUILD=$(PACKAGE_BUILD) bash scripts/check-package.sh
 
+# The container image of the headless tools (README: Containers and clusters). `make image` packs
+# the tools' .deb, makes the Debian base with debootstrap when buildah has none, builds the
+# Containerfile with buildah and prints the image's name and size; `make check-image` builds it
+# and tries it: settings, --help of each tool, and a load run in the image beside the same run
+# outside. Their packages (debootstrap, buildah) are installed by these targets alone.
+.PHONY: image check-image image-deps
+image-deps:
+	@bash scripts/install-image-deps.sh
+
+image: image-deps
+	PACKAGE_BUILD=$(PACKAGE_BUILD) bash scripts/build-image.sh
+
+check-image: image
+	PACKAGE_BUILD=$(PACKAGE_BUILD) bash scripts/check-image.sh
+
 # libFuzzer runs: `make fuzz` for about a minute a target, `make fuzz-short` for CI.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(shell cat fuzz/targets.txt)
