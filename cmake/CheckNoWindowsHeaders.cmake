@@ -1,8 +1,11 @@
 # Fails when a Windows header reaches a header that the window's code (ui/, platform/dialog/)
 # includes. <windows.h> defines MessageBox, LoadString, LoadIcon, TRUE and FALSE as macros, which
 # would rename the window's own calls once it is built on Windows; Asio includes it there too.
-# Such headers belong in .cpp files, or in platform/sockets/socket_calls.h, which only .cpp files
-# include.
+# Such headers belong in .cpp files, in the Win32 backend's own headers (platform/dialog/win32/),
+# which only its .cpp files include, or in platform/sockets/socket_calls.h, likewise.
+#
+# Fails too when a header of the dialog framework outside its Qt backend (platform/dialog/qt/), or a
+# header of the window itself (ui/*.h), includes Qt: those are what the Windows build compiles.
 #
 # Run as: cmake -DSOURCE_DIR=<repo> -P CheckNoWindowsHeaders.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -30,7 +33,11 @@ while(queue)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" name "${line}")
         string(TOLOWER "${name}" lower)
         # A window .cpp file may include what it likes; what a header brings, every includer gets.
-        if(lower MATCHES "${forbidden}" AND file MATCHES "\\.h$")
+        if(lower MATCHES "${forbidden}" AND file MATCHES "\\.h$"
+           AND NOT file MATCHES "^platform/dialog/win32/")
+            string(APPEND faults "  ${file} includes <${name}>\n")
+        endif()
+        if(name MATCHES "^Q" AND file MATCHES "^(platform/dialog/[^/]+|ui/[^/]+|platform/dialog/win32/.+)\\.h$")
             string(APPEND faults "  ${file} includes <${name}>\n")
         endif()
         get_filename_component(dir ${file} DIRECTORY)
@@ -49,6 +56,6 @@ endwhile()
 
 list(LENGTH seen count)
 if(faults)
-    message(FATAL_ERROR "Windows headers reach the window's code:\n${faults}")
+    message(FATAL_ERROR "Windows or Qt headers reach the window's shared code:\n${faults}")
 endif()
-message(STATUS "${count} files of the window's code and what they include: no Windows header")
+message(STATUS "${count} files of the window's code and what they include: no Windows header, and no Qt in the shared headers")

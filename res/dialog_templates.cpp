@@ -2,9 +2,10 @@
 // dialog units (x, y, width, height).
 #include "res/dialog_templates.h"
 
-#include "res/icons.h"
 #include "res/resource.h"
 #include "res/version.h"
+
+static_assert(IDI_APP_ICON == BRELVANE_APP_ICON_RESOURCE, "the icon's id in res/CMakeLists.txt");
 
 namespace res {
 namespace {
@@ -60,7 +61,6 @@ const DialogTemplate kMainDialogTemplate {
     .style = DS_SHELLFONT | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
     .exStyle = WS_EX_APPWINDOW,
     .controls = kMainControls,
-    .loadIcon = &LoadIcon,
 };
 
 const DialogTemplate kAboutDialogTemplate {
@@ -73,7 +73,6 @@ const DialogTemplate kAboutDialogTemplate {
     .style = DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
     .exStyle = 0,
     .controls = kAboutControls,
-    .loadIcon = &LoadIcon,
 };
 
 } // namespace res

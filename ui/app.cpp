@@ -3,6 +3,7 @@
 
 #include "platform/dialog/framework_translations.h"
 #include "platform/dialog/message_box.h"
+#include "platform/dialog/win_app.h"
 #include "platform/sockets/socket_library.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -17,10 +18,11 @@ CBrelvaneApp::CBrelvaneApp() noexcept
     m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART;
 }
 
-// Qt registers its control classes and draws them in its own style, so the common-control, shell
-// and visual managers of the Windows framework have nothing to stand for here.
+// The window system's own controls draw in the system's style, so the shell and visual managers of
+// the Windows framework have nothing to stand for here.
 BOOL CBrelvaneApp::InitInstance()
 {
+    InitCommonControlClasses(ICC_WIN95_CLASSES);
     CWinApp::InitInstance();
     // The framework's own texts in the window's language, whatever the desktop's.
     LoadFrameworkTranslations("zh_CN");

@@ -10,15 +10,23 @@
 #include "protocol/hex_text.h"
 #include "protocol/terminal_messages.h"
 #include "res/dialog_templates.h"
-#include "res/icons.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "ui/about_dialog.h"
+#ifdef BRELVANE_WITH_INSPECTOR
+#include "ui/inspector/inspector.h"
+#else
+// No inspector window on this system yet: the menu has no entry for it.
+namespace inspector {
+class Inspector
+{ };
+} // namespace inspector
+#endif
 
 using namespace platform;
 
 CBrelvaneDlg::CBrelvaneDlg(CWnd *pParent)
-    : CDialogEx(res::kMainDialogTemplate, pParent), m_hIcon(res::LoadIcon(IDI_APP_ICON))
+    : CDialogEx(res::kMainDialogTemplate, pParent), m_hIcon {IDI_APP_ICON}
 { }
 
 CBrelvaneDlg::~CBrelvaneDlg()
@@ -64,13 +72,15 @@ BOOL CBrelvaneDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
 
+#ifdef BRELVANE_WITH_INSPECTOR
     m_inspector = std::make_unique<inspector::Inspector>(
-        m_tap, [this] { return GetDlgItem(IDC_PSK)->GetWindowText(); }, GetWidget());
+        m_tap, [this] { return GetDlgItem(IDC_PSK)->GetWindowText(); }, GetSafeHwnd());
+#endif
 
     if (CMenu *pSysMenu = GetSystemMenu(FALSE)) {
         // The inspector's entry comes before the About entry, which stays last.
         const std::u16string_view strInspectorMenu = res::LoadString(IDS_INSPECTOR_MENU);
-        if (!strInspectorMenu.empty()) {
+        if (!strInspectorMenu.empty() && m_inspector) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
             pSysMenu->AppendMenu(MF_STRING, IDM_INSPECTOR, strInspectorMenu);
         }
@@ -92,7 +102,9 @@ void CBrelvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
     } else if ((nID & 0xFFF0) == IDM_INSPECTOR && m_inspector) {
+#ifdef BRELVANE_WITH_INSPECTOR
         m_inspector->Show();
+#endif
     } else {
         CDialogEx::OnSysCommand(nID, lParam);
     }

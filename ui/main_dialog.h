@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include <QIcon>
-
 #include "net/connection_site.h"
 #include "net/receive_worker.h"
 #include "net/traffic_tap.h"
@@ -20,7 +18,10 @@
 #include "platform/sockets/socket_handle.h"
 #include "protocol/key_text.h"
 #include "protocol/terminal_messages.h"
-#include "ui/inspector/inspector.h"
+
+namespace inspector {
+class Inspector;
+}
 
 class CBrelvaneDlg : public platform::CDialogEx, public net::ConnectionSite
 {
@@ -55,7 +56,7 @@ protected:
 
     char m_szKeyText[33] = {};
     std::atomic<platform::SOCKET> m_socket {0};
-    QIcon m_hIcon;
+    platform::IconId m_hIcon;
     std::u16string m_strPort;
     std::u16string m_strImei;
     std::u16string m_strPresharedKey;

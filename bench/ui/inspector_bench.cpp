@@ -16,8 +16,10 @@
 #include <QPushButton>
 
 #include "bench/ui/reply_streamer.h"
+#include "platform/dialog/qt/qt_widget.h"
 #include "protocol/frame.h"
 #include "res/resource.h"
+#include "ui/inspector/inspector.h"
 #include "ui/inspector/inspector_window.h"
 #include "ui/main_dialog.h"
 
@@ -66,7 +68,7 @@ void ProcessEventsFor(milliseconds duration)
 // Posts a click on 心跳 and processes events until its handler has shown the frame.
 void PostedClick(InspectedDialog &dlg)
 {
-    QWidget *button = dlg.GetDlgItem(IDC_HEARTBEAT)->GetWidget();
+    QWidget *button = platform::QtWidget(*dlg.GetDlgItem(IDC_HEARTBEAT));
     platform::CWnd *frame = dlg.GetDlgItem(IDC_FRAME);
     frame->SetWindowText(u"");
     const QPointF centre(button->width() / 2.0, button->height() / 2.0);
@@ -84,7 +86,7 @@ void Connect(InspectedDialog &dlg, std::uint16_t port)
 {
     dlg.GetDlgItem(IDC_HOST)->SetWindowText(u"127.0.0.1");
     dlg.GetDlgItem(IDC_PORT)->SetWindowText(QString::number(port).toStdU16String());
-    qobject_cast<QPushButton *>(dlg.GetDlgItem(IDC_CONNECT)->GetWidget())->click();
+    qobject_cast<QPushButton *>(platform::QtWidget(*dlg.GetDlgItem(IDC_CONNECT)))->click();
 }
 
 std::size_t RowsTaken(InspectedDialog &dlg)

@@ -21,6 +21,7 @@
 #include <QTextCursor>
 
 #include "bench/ui/reply_streamer.h"
+#include "platform/dialog/qt/qt_widget.h"
 #include "protocol/hex_text.h"
 #include "res/resource.h"
 #include "ui/main_dialog.h"
@@ -48,7 +49,7 @@ std::u16string BoxText(std::size_t size)
 
 QPlainTextEdit *ReplyBox(CBrelvaneDlg &dlg)
 {
-    return qobject_cast<QPlainTextEdit *>(dlg.GetDlgItem(IDC_REPLY)->GetWidget());
+    return qobject_cast<QPlainTextEdit *>(platform::QtWidget(*dlg.GetDlgItem(IDC_REPLY)));
 }
 
 void Append(benchmark::State &state)
@@ -109,7 +110,7 @@ void PostedClick(benchmark::State &state, bool streaming)
     dlg.GetDlgItem(IDC_PORT)->SetWindowText(QString::number(server.Port()).toStdU16String());
 
     if (streaming) {
-        qobject_cast<QPushButton *>(dlg.GetDlgItem(IDC_CONNECT)->GetWidget())->click();
+        qobject_cast<QPushButton *>(platform::QtWidget(*dlg.GetDlgItem(IDC_CONNECT)))->click();
         if (!server.StartStreaming()) {
             state.SkipWithError("no connection");
             return;
@@ -120,7 +121,7 @@ void PostedClick(benchmark::State &state, bool streaming)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
-    QWidget *button = dlg.GetDlgItem(IDC_HEARTBEAT)->GetWidget();
+    QWidget *button = platform::QtWidget(*dlg.GetDlgItem(IDC_HEARTBEAT));
     platform::CWnd *frame = dlg.GetDlgItem(IDC_FRAME);
     const QPointF centre(button->width() / 2.0, button->height() / 2.0);
     for (auto _ : state) {

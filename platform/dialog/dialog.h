@@ -1,10 +1,10 @@
 // CDialogEx: a dialog built from a template, with data exchange between its boxes and text members,
 // commands routed through the derived class's message map, and a system menu.
 //
-// How a dialog and a worker thread part: the widgets live as long as the dialog object, not only
-// while the dialog is shown, and calls from other threads are queued and never wait for the window
-// thread. A dialog that owns a worker ends it in its own destructor; the join cannot deadlock, and
-// the worker never touches a widget that is gone.
+// How a dialog and a worker thread part: calls from other threads are queued and never wait for
+// the window thread, and they are dropped once the window is gone. A dialog that owns a worker ends
+// it in its own destructor; the join cannot deadlock, and the worker never touches a control that
+// is gone.
 #pragma once
 
 #include <map>
@@ -12,17 +12,15 @@
 #include <span>
 #include <string>
 
-#include <QIcon>
-
 #include "platform/dialog/dialog_template.h"
 #include "platform/dialog/message_map.h"
 #include "platform/dialog/system_menu.h"
+#include "platform/dialog/window_thread_queue.h"
 #include "platform/dialog/wnd.h"
 
 namespace platform {
 
-class DialogWindow;
-class WindowThreadQueue;
+class DialogWindow; // the backend's window behind the dialog
 class CDialogEx;
 
 struct CDataExchange
@@ -52,11 +50,14 @@ public:
     // The system menu, or nullptr when the template has no WS_SYSMENU.
     CMenu *GetSystemMenu(BOOL bRevert);
 
-    void SetIcon(const QIcon &icon, BOOL bBigIcon);
+    void SetIcon(IconId icon, BOOL bBigIcon);
 
     // What the window's controls and menus deliver.
     void SendCommand(int nID);
     void SendSysCommand(UINT nID, LPARAM lParam = 0);
+
+    const DialogTemplate &Template() const { return m_template; }
+    DialogWindow *Window() const { return m_window.get(); }
 
 protected:
     virtual BOOL OnInitDialog();
@@ -65,29 +66,37 @@ protected:
     virtual void OnCancel();
     virtual std::span<const MessageMapEntry> GetMessageMap() const { return {}; }
 
-    // The default for system commands: SC_CLOSE ends the dialog as Cancel does.
+    // The default for system commands: SC_CLOSE ends the dialog as Cancel does; the others (move,
+    // size, the keyboard's way into the menu) are the window system's.
     void OnSysCommand(UINT nID, LPARAM lParam);
 
 private:
+    friend class DialogWindow;
     friend void DDX_Control(CDataExchange *pDX, int nIDC, CWnd &rControl);
 
-    void CreateDialogWindow(CWnd *pParentWnd);
+    // Shared by both backends.
     const MessageMapEntry *FindEntry(MessageKind kind, int id) const;
+    // A control the backend has made, addressed by its id from then on.
+    void AddControl(int id, WindowHandle control);
+
+    // Each backend's own.
+    void CreateDialogWindow(CWnd *pParentWnd);
+    void DefaultSysCommand(UINT nID, LPARAM lParam);
+    void PostWake(); // any thread: asks the window thread to run the queue
 
     const DialogTemplate &m_template;
     CWnd *m_pParentWnd;
     // Declared in this order so that the menu and the queue outlive the window that calls them.
-    std::unique_ptr<WindowThreadQueue> m_queue;
+    WindowThreadQueue m_queue;
     std::unique_ptr<CMenu> m_systemMenu;
     std::map<int, std::unique_ptr<CWnd>> m_items;
     std::unique_ptr<DialogWindow> m_window;
-    QWidget *m_firstTabStop = nullptr;
 };
 
 // Text of control nIDC ↔ value, in the direction of pDX.
 void DDX_Text(CDataExchange *pDX, int nIDC, std::u16string &value);
 
-// Binds rControl to control nIDC, once.
+// Binds rControl to control nIDC.
 void DDX_Control(CDataExchange *pDX, int nIDC, CWnd &rControl);
 
 } // namespace platform

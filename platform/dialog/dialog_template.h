@@ -5,8 +5,6 @@
 #include <span>
 #include <string_view>
 
-#include <QIcon>
-
 #include "platform/dialog/win_types.h"
 
 namespace platform {
@@ -25,6 +23,7 @@ struct DialogRect
     int y = 0;
     int cx = 0;
     int cy = 0;
+    bool operator==(const DialogRect &) const = default;
 };
 
 struct ControlTemplate
@@ -37,9 +36,6 @@ struct ControlTemplate
     int iconId = 0; // ControlKind::Icon: the icon resource shown
 };
 
-// Turns an icon id used by a template into the icon; supplied by the module holding the templates.
-using IconLoader = QIcon (*)(int iconId);
-
 struct DialogTemplate
 {
     int id;
@@ -51,7 +47,6 @@ struct DialogTemplate
     DWORD style;
     DWORD exStyle;
     std::span<const ControlTemplate> controls;
-    IconLoader loadIcon = nullptr;
 };
 
 } // namespace platform

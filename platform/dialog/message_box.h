@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-class QWidget;
+#include "platform/dialog/win_types.h"
 
 namespace platform {
 
@@ -24,10 +24,14 @@ struct ShownMessageBox
 using MessageBoxHook = std::function<void(const ShownMessageBox &)>;
 MessageBoxHook SetMessageBoxHookForTest(MessageBoxHook hook);
 
-// Window thread. owner may be nullptr. Returns IDOK once the box is dismissed.
-int ShowMessageBox(QWidget *owner, std::u16string_view text);
+// Window thread. owner may be null. Returns IDOK once the box is dismissed.
+int ShowMessageBox(WindowHandle owner, std::u16string_view text);
 
 // The box with no owner window, as the application shows it before it has one.
 int AfxMessageBox(std::u16string_view text);
+
+// The caption every box carries: the application's title, which is the executable's name as the
+// Windows framework takes it when the application names none.
+std::u16string MessageBoxCaption();
 
 } // namespace platform

@@ -1,5 +1,5 @@
-// CWinApp: the one application object. AfxWinMain makes the Qt application, runs InitInstance and
-// returns the process's exit code.
+// CWinApp: the one application object. AfxWinMain runs InitInstance and returns the process's exit
+// code.
 #pragma once
 
 #include <string>
@@ -32,8 +32,12 @@ private:
     std::u16string m_registryKey;
 };
 
-// Creates the Qt application unless one exists (a test's), runs app.InitInstance and, if that asks
-// for it, the event loop; returns app.ExitInstance().
+// Registers the common control classes (ICC_ bits) with the window system, as InitCommonControlsEx
+// does; Qt's widgets need none, and there it does nothing. Returns whether they are registered.
+BOOL InitCommonControlClasses(DWORD classes);
+
+// Creates the toolkit's application where it has one (Qt's, unless a test made it), runs
+// app.InitInstance and, if that asks for it, the event loop; returns app.ExitInstance().
 int AfxWinMain(CWinApp &app, int &argc, char **argv);
 
 } // namespace platform

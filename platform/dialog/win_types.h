@@ -13,6 +13,18 @@ using INT_PTR = std::intptr_t;
 using LPARAM = std::intptr_t;
 using DWORD = std::uint32_t;
 
+// A window as the code above the framework holds it: the backend's own window (a Qt widget, a
+// Windows HWND) behind a pointer to a type nobody defines. Null is no window.
+struct NativeWindow;
+using WindowHandle = NativeWindow *;
+
+// An icon as a window is given it: the id of an icon among the program's resources, which the
+// backend loads by that id as LoadIcon does.
+struct IconId
+{
+    int id = 0;
+};
+
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
@@ -24,6 +36,9 @@ inline constexpr UINT SC_CLOSE = 0xF060;
 // Menu items.
 inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
+
+// Common control classes: every class Windows 95 had.
+inline constexpr DWORD ICC_WIN95_CLASSES = 0x00FF;
 
 // CWinApp::m_dwRestartManagerSupportFlags: restart the application after an update or a crash.
 inline constexpr DWORD AFX_RESTART_MANAGER_SUPPORT_RESTART = 0x0001;

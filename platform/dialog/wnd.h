@@ -1,4 +1,4 @@
-// Controls as the dialog code addresses them: a CWnd names one widget of a dialog. Setting a text,
+// Controls as the dialog code addresses them: a CWnd names one window of a dialog. Setting a text,
 // enabling, and appending to a box may be done from any thread: off the window thread the call is
 // queued to it and returns at once. Reading a text is for the window thread.
 #pragma once
@@ -7,8 +7,6 @@
 #include <string_view>
 
 #include "platform/dialog/win_types.h"
-
-class QWidget;
 
 namespace platform {
 
@@ -22,10 +20,10 @@ public:
     CWnd &operator=(const CWnd &) = delete;
     virtual ~CWnd() = default;
 
-    // Window thread, once: binds this wrapper to a widget whose calls from other threads go
-    // through queue.
-    void Attach(QWidget *widget, WindowThreadQueue *queue);
-    QWidget *GetWidget() const { return m_widget; }
+    // Window thread: binds this wrapper to a window whose calls from other threads go through
+    // queue.
+    void Attach(WindowHandle hWnd, WindowThreadQueue *queue);
+    WindowHandle GetSafeHwnd() const { return m_hWnd; }
 
     // Any thread; never blocks.
     void SetWindowText(std::u16string_view text);
@@ -41,9 +39,10 @@ public:
 protected:
     // Runs call on the window thread: at once there, queued from anywhere else.
     template <class Call> void OnWindowThread(Call &&call);
+    WindowThreadQueue *Queue() const { return m_queue; }
 
 private:
-    QWidget *m_widget = nullptr;
+    WindowHandle m_hWnd = nullptr;
     WindowThreadQueue *m_queue = nullptr;
 };
 
@@ -54,7 +53,8 @@ class CEdit : public CWnd
 {
 public:
     // Any thread; never blocks. Adds text after everything the box holds, as taking the text,
-    // appending and setting it back would, at a cost that depends on text alone.
+    // appending and setting it back would, at a cost that depends on text alone. The operator's
+    // selection stays, and so does the view, unless it showed the end, which it then follows.
     void AppendText(std::u16string_view text);
 };
 

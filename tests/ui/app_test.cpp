@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include "platform/dialog/qt/qt_widget.h"
 #include "platform/sockets/socket_library.h"
 #include "tests/ui/main_dialog_driver.h"
 #include "ui/app.h"
@@ -63,7 +64,8 @@ TEST(Application, RunsTheMainWindowModallyAndEndsWhenItCloses)
     DialogShowCounter shown;
     bool wasMainWindow = false;
     WhenModalShown([&](QWidget *window) {
-        wasMainWindow = theApp.m_pMainWnd != nullptr && theApp.m_pMainWnd->GetWidget() == window;
+        wasMainWindow
+            = theApp.m_pMainWnd != nullptr && platform::QtWidget(*theApp.m_pMainWnd) == window;
         QTest::keyClick(window, Qt::Key_Escape);
     });
 

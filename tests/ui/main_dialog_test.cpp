@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "platform/dialog/qt/qt_widget.h"
 #include "protocol/frame.h"
 #include "protocol/hex_text.h"
 #include "res/resource.h"
@@ -165,11 +166,11 @@ TEST(MainDialog, TheSystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox)
 {
     CBrelvaneDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    EXPECT_FALSE(dlg.GetWidget()->windowIcon().isNull());
+    EXPECT_FALSE(platform::QtWidget(dlg)->windowIcon().isNull());
     Type(dlg, IDC_IMEI, QStringLiteral("860000000000001"));
     const WindowState before = Snapshot(dlg);
 
-    QWidget *window = dlg.GetWidget();
+    QWidget *window = platform::QtWidget(dlg);
     QContextMenuEvent rightClick(
         QContextMenuEvent::Mouse, QPoint(5, 5), window->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(window, &rightClick);

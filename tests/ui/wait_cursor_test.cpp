@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include "platform/dialog/qt/qt_widget.h"
 #include "res/resource.h"
 #include "tests/support/loopback_server.h"
 #include "tests/ui/main_dialog_driver.h"
@@ -36,7 +37,7 @@ public:
     void SetConnectEnabled(bool enabled) override
     {
         // Only the window thread's call: the worker's comes later and reads nothing of Qt's.
-        if (!enabled && QThread::currentThread() == GetWidget()->thread())
+        if (!enabled && QThread::currentThread() == platform::QtWidget(*this)->thread())
             cursorWhenConnected = OverrideCursor();
         CBrelvaneDlg::SetConnectEnabled(enabled);
     }

@@ -2,15 +2,16 @@
 
 #include <QFile>
 
+#include "platform/dialog/qt/qt_widget.h"
 #include "protocol/key_text.h"
 #include "ui/inspector/inspector_window.h"
 
 namespace inspector {
 
-Inspector::Inspector(
-    net::TrafficTap &tap, std::function<std::u16string()> keyBoxText, QWidget *windowParent)
-    : m_tap(tap), m_keyBoxText(std::move(keyBoxText)), m_windowParent(windowParent),
-      m_inbox([this] {
+Inspector::Inspector(net::TrafficTap &tap, std::function<std::u16string()> keyBoxText,
+    platform::WindowHandle windowParent)
+    : m_tap(tap), m_keyBoxText(std::move(keyBoxText)),
+      m_windowParent(platform::QtWidget(windowParent)), m_inbox([this] {
           if (!m_batchTimer.isActive())
               m_batchTimer.start();
       })

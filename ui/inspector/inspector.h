@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "net/traffic_tap.h"
+#include "platform/dialog/win_types.h"
 #include "ui/inspector/session_capture.h"
 #include "ui/inspector/traffic_inbox.h"
 #include "ui/inspector/traffic_rows.h"
@@ -28,8 +29,8 @@ class Inspector
 public:
     // keyBoxText reads the key box as it is now (window thread); windowParent is the main window,
     // whose modal loop then lets the inspector have input.
-    Inspector(
-        net::TrafficTap &tap, std::function<std::u16string()> keyBoxText, QWidget *windowParent);
+    Inspector(net::TrafficTap &tap, std::function<std::u16string()> keyBoxText,
+        platform::WindowHandle windowParent);
     ~Inspector(); // off the tap before anything it reports to goes
     Inspector(const Inspector &) = delete;
     Inspector &operator=(const Inspector &) = delete;

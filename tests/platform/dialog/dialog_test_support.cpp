@@ -1,12 +1,13 @@
 // Driving dialogs in tests.
 #include "tests/platform/dialog/dialog_test_support.h"
+#include "platform/dialog/qt/qt_widget.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "platform/dialog/window_text.h"
+#include "platform/dialog/qt/window_text.h"
 
 namespace dialogtest {
 
@@ -18,7 +19,7 @@ std::string Utf8(std::u16string_view text)
 QWidget *Control(platform::CDialogEx &dialog, int id)
 {
     platform::CWnd *item = dialog.GetDlgItem(id);
-    return item != nullptr ? item->GetWidget() : nullptr;
+    return item != nullptr ? platform::QtWidget(*item) : nullptr;
 }
 
 void Click(platform::CDialogEx &dialog, int id)
@@ -56,12 +57,12 @@ bool Enabled(platform::CDialogEx &dialog, int id)
 
 bool Ended(platform::CDialogEx &dialog)
 {
-    return !dialog.GetWidget()->isVisible();
+    return !platform::QtWidget(dialog)->isVisible();
 }
 
 int Result(platform::CDialogEx &dialog)
 {
-    return static_cast<QDialog *>(dialog.GetWidget())->result();
+    return static_cast<QDialog *>(platform::QtWidget(dialog))->result();
 }
 
 bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "platform/dialog/qt/qt_widget.h"
 #include "tests/platform/dialog/dialog_test_support.h"
 #include "tests/platform/dialog/test_dialog.h"
 
@@ -96,7 +97,7 @@ TEST(DialogCommands, TheCloseBoxIsASystemCommandThatEndsTheDialogAsCancel)
 {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    dialog.GetWidget()->close();
+    platform::QtWidget(dialog)->close();
     EXPECT_EQ(dialog.m_sysCommands, std::vector<platform::UINT> {platform::SC_CLOSE});
     EXPECT_TRUE(Ended(dialog));
     EXPECT_EQ(Result(dialog), platform::IDCANCEL);

@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "platform/dialog/dialog_units.h"
+#include "platform/dialog/qt/dialog_font.h"
+#include "platform/dialog/qt/qt_widget.h"
 #include "tests/platform/dialog/dialog_test_support.h"
 #include "tests/platform/dialog/test_dialog.h"
 
@@ -23,14 +24,14 @@ TEST(DialogUnits, ScaleByQuarterWidthAndEighthHeightRounded)
     {
         DialogRect rect;
         DialogBaseUnits units;
-        QRect pixels;
+        DialogRect pixels;
     };
     const Case cases[] = {
-        {{0, 0, 4, 8}, {6, 12}, QRect(0, 0, 6, 12)},
-        {{316, 186, 0, 0}, {7, 15}, QRect(553, 349, 0, 0)}, // 553.0, 348.75 -> 349
-        {{7, 9, 29, 8}, {7, 15}, QRect(12, 17, 51, 15)}, // 12.25, 16.875, 50.75
-        {{2, 4, 1, 1}, {6, 12}, QRect(3, 6, 2, 2)}, // 3.0, 6.0, 1.5 -> 2 (half rounds up)
-        {{259, 136, 50, 14}, {8, 16}, QRect(518, 272, 100, 28)},
+        {{0, 0, 4, 8}, {6, 12}, {0, 0, 6, 12}},
+        {{316, 186, 0, 0}, {7, 15}, {553, 349, 0, 0}}, // 553.0, 348.75 -> 349
+        {{7, 9, 29, 8}, {7, 15}, {12, 17, 51, 15}}, // 12.25, 16.875, 50.75
+        {{2, 4, 1, 1}, {6, 12}, {3, 6, 2, 2}}, // 3.0, 6.0, 1.5 -> 2 (half rounds up)
+        {{259, 136, 50, 14}, {8, 16}, {518, 272, 100, 28}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -55,22 +56,25 @@ TEST(DialogLayout, ControlsArePlacedFromTheDialogFontsUnits)
 {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    const DialogBaseUnits units = platform::BaseUnitsOfFont(dialog.GetWidget()->font());
+    const DialogBaseUnits units = platform::BaseUnitsOfFont(platform::QtWidget(dialog)->font());
     for (const platform::ControlTemplate &control : kTestDialogTemplate.controls) {
         if (control.id < 0)
             continue;
         SCOPED_TRACE(control.id);
-        EXPECT_EQ(Control(dialog, control.id)->geometry(), MapDialogRect(control.rect, units));
+        EXPECT_EQ(Control(dialog, control.id)->geometry(),
+            platform::ToQRect(MapDialogRect(control.rect, units)));
     }
-    EXPECT_EQ(dialog.GetWidget()->size(),
-        MapDialogRect({0, 0, kTestDialogTemplate.cx, kTestDialogTemplate.cy}, units).size());
+    EXPECT_EQ(platform::QtWidget(dialog)->size(),
+        platform::ToQRect(
+            MapDialogRect({0, 0, kTestDialogTemplate.cx, kTestDialogTemplate.cy}, units))
+            .size());
 }
 
 TEST(DialogLayout, ResizingKeepsEveryControlInPlace)
 {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    QWidget *window = dialog.GetWidget();
+    QWidget *window = platform::QtWidget(dialog);
     std::vector<QRect> before;
     for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         before.push_back(child->geometry());
@@ -90,7 +94,7 @@ TEST(DialogLayout, TabVisitsTheTabStopsInTemplateOrderAndStartsAtTheFirst)
 {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    dialog.GetWidget()->activateWindow();
+    platform::QtWidget(dialog)->activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return Control(dialog, kMappedButton)->hasFocus(); }));
 
     // Tab out of every control, the multi-line boxes included, back round to the first.
@@ -122,5 +126,5 @@ TEST(DialogLayout, ControlsCarryTheirTemplateStyles)
         EXPECT_FALSE(button->autoDefault());
         EXPECT_FALSE(button->isDefault());
     }
-    EXPECT_EQ(dialog.GetWidget()->windowTitle(), QStringLiteral("测试"));
+    EXPECT_EQ(platform::QtWidget(dialog)->windowTitle(), QStringLiteral("测试"));
 }

@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "platform/dialog/message_box.h"
+#include "platform/dialog/qt/qt_widget.h"
 #include "tests/platform/dialog/dialog_test_support.h"
 #include "tests/platform/dialog/test_dialog.h"
 
@@ -18,7 +19,7 @@ namespace {
 // Opens the dialog's context menu as a right click would and returns it.
 QMenu *OpenContextMenu(platform::CDialogEx &dialog)
 {
-    QWidget *window = dialog.GetWidget();
+    QWidget *window = platform::QtWidget(dialog);
     QContextMenuEvent event(
         QContextMenuEvent::Mouse, QPoint(2, 2), window->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(window, &event);
@@ -63,7 +64,7 @@ TEST(SystemMenu, EntriesAppendedToTheSystemMenuSendTheirCommandFromTheContextMen
     menu->AppendMenu(platform::MF_STRING, 0x0010, u"关于(&A)...");
 
     QMenu *shown = OpenContextMenu(dialog);
-    ASSERT_EQ(shown, menu->GetQMenu());
+    ASSERT_EQ(shown, platform::QtMenu(*menu));
     const QList<QAction *> actions = shown->actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("关闭(&C)"));

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include "platform/dialog/qt/qt_widget.h"
 #include "tests/platform/dialog/dialog_test_support.h"
 #include "tests/platform/dialog/test_dialog.h"
 
@@ -61,7 +62,7 @@ TEST(ControlThreads, CallsStillQueuedWhenTheDialogIsDestroyedAreDropped)
     });
     worker.join();
     QPointer<QPlainTextEdit> edit
-        = qobject_cast<QPlainTextEdit *>(dialog->m_editReadOnly.GetWidget());
+        = qobject_cast<QPlainTextEdit *>(platform::QtWidget(dialog->m_editReadOnly));
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->toPlainText().isEmpty()) << "the calls ran before the dialog went";
     dialog->EndDialog(platform::IDCANCEL);

@@ -13,6 +13,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/tshark_runner.h"
 #include "tests/ui/main_dialog_driver.h"
+#include "ui/inspector/inspector.h"
 #include "ui/main_dialog.h"
 
 using namespace dialogtest;

@@ -16,11 +16,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/dialog/qt/qt_widget.h"
 #include "protocol/frame.h"
 #include "protocol/key_text.h"
 #include "res/resource.h"
 #include "tests/support/loopback_server.h"
 #include "tests/ui/main_dialog_driver.h"
+#include "ui/inspector/inspector.h"
 #include "ui/inspector/inspector_window.h"
 #include "ui/inspector/traffic_table_model.h"
 #include "ui/main_dialog.h"
@@ -87,7 +89,7 @@ TEST(Inspector, OpensFromTheMenuEntryBeforeAboutAndLeavesTheMainWindowAsItWas)
     Type(dlg, IDC_IMEI, QStringLiteral("860000000000001"));
     const WindowState before = Snapshot(dlg);
 
-    QWidget *window = dlg.GetWidget();
+    QWidget *window = platform::QtWidget(dlg);
     QContextMenuEvent rightClick(
         QContextMenuEvent::Mouse, QPoint(5, 5), window->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(window, &rightClick);

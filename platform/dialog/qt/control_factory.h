@@ -12,6 +12,6 @@ namespace platform {
 
 // clicked receives the control id when a push button is clicked.
 QWidget *CreateControl(const ControlTemplate &control, QWidget *parent, DialogBaseUnits units,
-    IconLoader loadIcon, const std::function<void(int id)> &clicked);
+    const std::function<void(int id)> &clicked);
 
 } // namespace platform

@@ -1,5 +1,5 @@
 // Dialog-manager keys and window actions.
-#include "platform/dialog/dialog_window.h"
+#include "platform/dialog/qt/dialog_window.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>

@@ -1,5 +1,5 @@
 // Line-break translation between window text and Qt text documents.
-#include "platform/dialog/window_text.h"
+#include "platform/dialog/qt/window_text.h"
 
 namespace platform {
 

@@ -27,6 +27,9 @@ public:
     // The system menu shown on a right click; nullptr when the window has none.
     void SetSystemMenu(QMenu *menu);
 
+    // The control the focus starts on, as the Windows dialog manager picks it.
+    QWidget *firstTabStop = nullptr;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

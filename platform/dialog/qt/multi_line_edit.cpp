@@ -1,5 +1,5 @@
 // Multi-line edit keys.
-#include "platform/dialog/multi_line_edit.h"
+#include "platform/dialog/qt/multi_line_edit.h"
 
 #include <QKeyEvent>
 

@@ -1,12 +1,14 @@
 // Template controls as Qt widgets.
-#include "platform/dialog/control_factory.h"
+#include "platform/dialog/qt/control_factory.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/dialog/multi_line_edit.h"
-#include "platform/dialog/window_text.h"
+#include "platform/dialog/qt/dialog_font.h"
+#include "platform/dialog/qt/multi_line_edit.h"
+#include "platform/dialog/qt/qt_widget.h"
+#include "platform/dialog/qt/window_text.h"
 
 namespace platform {
 namespace {
@@ -54,11 +56,10 @@ QWidget *CreateEdit(const ControlTemplate &control, QWidget *parent)
     return box;
 }
 
-QWidget *CreateIcon(const ControlTemplate &control, QWidget *parent, IconLoader loadIcon)
+QWidget *CreateIcon(const ControlTemplate &control, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    if (loadIcon != nullptr)
-        label->setPixmap(loadIcon(control.iconId).pixmap(kSystemIconSize, kSystemIconSize));
+    label->setPixmap(LoadIconResource({control.iconId}).pixmap(kSystemIconSize, kSystemIconSize));
     return label;
 }
 
@@ -73,7 +74,7 @@ QWidget *CreateLabel(const ControlTemplate &control, QWidget *parent)
 } // namespace
 
 QWidget *CreateControl(const ControlTemplate &control, QWidget *parent, DialogBaseUnits units,
-    IconLoader loadIcon, const std::function<void(int id)> &clicked)
+    const std::function<void(int id)> &clicked)
 {
     QWidget *widget = nullptr;
     switch (control.kind) {
@@ -84,13 +85,13 @@ QWidget *CreateControl(const ControlTemplate &control, QWidget *parent, DialogBa
         widget = CreateEdit(control, parent);
         break;
     case ControlKind::Icon:
-        widget = CreateIcon(control, parent, loadIcon);
+        widget = CreateIcon(control, parent);
         break;
     case ControlKind::Label:
         widget = CreateLabel(control, parent);
         break;
     }
-    QRect rect = MapDialogRect(control.rect, units);
+    QRect rect = ToQRect(MapDialogRect(control.rect, units));
     if (control.kind == ControlKind::Icon)
         rect.setSize(QSize(kSystemIconSize, kSystemIconSize));
     widget->setGeometry(rect);

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "platform/dialog/window_text.h"
+#include "platform/dialog/qt/window_text.h"
 
 namespace platform {
 
@@ -24,6 +24,11 @@ void CWinApp::SetRegistryKey(std::u16string_view key)
     m_registryKey = key;
     // Where Qt would keep settings, had the program any.
     QCoreApplication::setOrganizationName(ToQString(key));
+}
+
+BOOL InitCommonControlClasses(DWORD)
+{
+    return TRUE;
 }
 
 int AfxWinMain(CWinApp &app, int &argc, char **argv)

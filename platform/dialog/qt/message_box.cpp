@@ -8,8 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/dialog/qt/qt_widget.h"
+#include "platform/dialog/qt/window_text.h"
 #include "platform/dialog/win_types.h"
-#include "platform/dialog/window_text.h"
 
 namespace platform {
 namespace {
@@ -22,8 +23,7 @@ MessageBoxHook &Hook()
 
 int Show(QWidget *owner, std::u16string_view text, QMessageBox::Icon icon)
 {
-    // The executable's name unless the application says otherwise, as the Windows framework does.
-    const QString caption = QCoreApplication::applicationName();
+    const QString caption = ToQString(MessageBoxCaption());
     QMessageBox box(icon, caption, ToQString(text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     if (Hook()) {
@@ -51,9 +51,15 @@ MessageBoxHook SetMessageBoxHookForTest(MessageBoxHook hook)
     return std::exchange(Hook(), std::move(hook));
 }
 
-int ShowMessageBox(QWidget *owner, std::u16string_view text)
+// The executable's name unless the application says otherwise, as the Windows framework does.
+std::u16string MessageBoxCaption()
 {
-    return Show(owner, text, QMessageBox::NoIcon);
+    return FromQString(QCoreApplication::applicationName());
+}
+
+int ShowMessageBox(WindowHandle owner, std::u16string_view text)
+{
+    return Show(QtWidget(owner), text, QMessageBox::NoIcon);
 }
 
 // The application-level box carries the exclamation mark the framework adds to a plain OK box.

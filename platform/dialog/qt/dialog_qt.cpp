@@ -1,0 +1,134 @@
+// Dialogs built from templates as Qt widgets. The widgets live as long as the dialog object, not
+// only while the dialog is shown.
+#include <QApplication>
+#include <QDir>
+
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/qt/control_factory.h"
+#include "platform/dialog/qt/dialog_font.h"
+#include "platform/dialog/qt/dialog_window.h"
+#include "platform/dialog/qt/qt_widget.h"
+#include "platform/dialog/qt/window_text.h"
+
+namespace platform {
+namespace {
+
+Qt::WindowFlags WindowFlagsOf(const DialogTemplate &dialogTemplate)
+{
+    // An application window gets a task-bar entry of its own; other dialogs belong to their owner.
+    Qt::WindowFlags flags
+        = (dialogTemplate.exStyle & WS_EX_APPWINDOW) != 0 ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if ((dialogTemplate.style & WS_CAPTION) == WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    if (dialogTemplate.style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+} // namespace
+
+QIcon LoadIconResource(IconId icon)
+{
+    QIcon loaded;
+    const QDir folder(QStringLiteral(":/icons/%1").arg(icon.id));
+    for (const QString &file : folder.entryList(QDir::Files))
+        loaded.addFile(folder.filePath(file));
+    return loaded;
+}
+
+CDialogEx::CDialogEx(const DialogTemplate &dialogTemplate, CWnd *pParentWnd)
+    : m_template(dialogTemplate), m_pParentWnd(pParentWnd), m_queue([this] { PostWake(); })
+{ }
+
+CDialogEx::~CDialogEx() = default;
+
+void CDialogEx::CreateDialogWindow(CWnd *pParentWnd)
+{
+    if (m_window)
+        return;
+    if (pParentWnd != nullptr)
+        m_pParentWnd = pParentWnd;
+    QWidget *owner
+        = m_pParentWnd != nullptr ? QtWidget(*m_pParentWnd) : QApplication::activeWindow();
+
+    m_window = std::make_unique<DialogWindow>(owner, WindowFlagsOf(m_template),
+        DialogWindow::Sinks {
+            [this](int id) { SendCommand(id); }, [this](UINT id) { SendSysCommand(id); }});
+    Attach(HandleOf(m_window.get()), &m_queue);
+    m_window->setWindowTitle(ToQString(m_template.caption));
+    const QFont font = DialogFont(m_template.fontName, m_template.fontPointSize);
+    m_window->setFont(font);
+    const DialogBaseUnits units = BaseUnitsOfFont(font);
+
+    // Widgets made in template order take the focus in that order too; the explicit chain keeps it
+    // so whatever Qt does with children created later.
+    QWidget *previous = nullptr;
+    for (const ControlTemplate &control : m_template.controls) {
+        QWidget *widget
+            = CreateControl(control, m_window.get(), units, [this](int id) { SendCommand(id); });
+        if (control.id >= 0)
+            AddControl(control.id, HandleOf(widget));
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, widget);
+        else
+            m_window->firstTabStop = widget;
+        previous = widget;
+    }
+
+    const QSize client = ToQRect(MapDialogRect({0, 0, m_template.cx, m_template.cy}, units)).size();
+    if (m_template.style & WS_THICKFRAME)
+        m_window->resize(client);
+    else
+        m_window->setFixedSize(client);
+
+    if (m_template.style & WS_SYSMENU) {
+        m_systemMenu = std::make_unique<CMenu>(
+            HandleOf(m_window.get()), [this](UINT id) { SendSysCommand(id); });
+        m_window->SetSystemMenu(QtMenu(*m_systemMenu));
+    }
+}
+
+INT_PTR CDialogEx::DoModal()
+{
+    CreateDialogWindow(nullptr);
+    if (OnInitDialog() && m_window->firstTabStop != nullptr)
+        m_window->firstTabStop->setFocus();
+    return m_window->exec();
+}
+
+BOOL CDialogEx::Create(CWnd *pParentWnd)
+{
+    CreateDialogWindow(pParentWnd);
+    if (OnInitDialog() && m_window->firstTabStop != nullptr)
+        m_window->firstTabStop->setFocus();
+    m_window->show();
+    return TRUE;
+}
+
+void CDialogEx::EndDialog(int nResult)
+{
+    if (m_window)
+        m_window->done(nResult);
+}
+
+void CDialogEx::SetIcon(IconId icon, BOOL)
+{
+    // Qt keeps one icon with all its sizes; the window system picks the large or small one.
+    if (m_window)
+        m_window->setWindowIcon(LoadIconResource(icon));
+}
+
+// Moving, sizing and the rest belong to the window manager here; none reaches the dialog.
+void CDialogEx::DefaultSysCommand(UINT, LPARAM) { }
+
+void CDialogEx::PostWake()
+{
+    // The window lives as long as the dialog object, and workers end before that.
+    QMetaObject::invokeMethod(
+        m_window.get(), [this] { m_queue.RunPending(); }, Qt::QueuedConnection);
+}
+
+} // namespace platform
