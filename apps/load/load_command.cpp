@@ -86,7 +86,7 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
     }
     const loadrun::Slice slice = loadrun::SliceOf(o.imeiStart, o.terminals, shard);
     // Before anything is built for the terminals: a run far too big is refused at once.
-    message = loadrun::DescriptorRefusal(slice.terminals, loadrun::RaiseDescriptorLimit());
+    message = loadrun::DescriptorRefusal(slice.terminals, invocation::RaiseDescriptorLimit());
     if (!message.empty())
         return std::nullopt;
     plan.shard.count = shard.count;

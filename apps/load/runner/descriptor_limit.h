@@ -6,22 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "apps/invocation/descriptor_limit.h"
+
 namespace loadrun {
 
 // Descriptors kept for the program itself: standard streams, event loops, the report file.
 inline constexpr std::uint64_t kReservedDescriptors = 64;
 
-struct DescriptorLimit
-{
-    std::uint64_t soft = 0;
-    std::uint64_t hard = 0;
-    bool known = false; // false where the system has no such limit to read (Windows)
-};
-
-// Raises the soft limit to the hard one (POSIX) and returns the limits now in force.
-DescriptorLimit RaiseDescriptorLimit();
-
 // Empty when terminals fit under limit; otherwise a refusal naming both numbers.
-std::string DescriptorRefusal(std::uint64_t terminals, const DescriptorLimit &limit);
+std::string DescriptorRefusal(std::uint64_t terminals, const invocation::DescriptorLimit &limit);
 
 } // namespace loadrun

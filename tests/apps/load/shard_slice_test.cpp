@@ -69,7 +69,7 @@ TEST(ShardSlices, CoverTheRangeOnceAndDifferByOneAtMost)
 
 TEST(DescriptorLimit, RefusesARunThatDoesNotFitNamingBothNumbers)
 {
-    const loadrun::DescriptorLimit limit {1024, 4096, true};
+    const invocation::DescriptorLimit limit {1024, 4096, true};
     EXPECT_EQ(loadrun::DescriptorRefusal(960, limit), "");
     EXPECT_EQ(loadrun::DescriptorRefusal(961, limit),
         "961 terminals need 1025 file descriptors, but the limit is 1024 (hard limit 4096); "
