@@ -39,8 +39,10 @@ void Emit(StreamItem::Kind kind, const std::uint8_t *bytes, std::size_t size,
 }
 
 // Emits the items that bytes[0..size) completes and returns how many bytes they took; the rest
-// is the start of an item that needs more bytes.
-std::size_t SplitFrames(const std::uint8_t *bytes, std::size_t size, std::vector<StreamItem> &out)
+// is the start of an item that needs more bytes. A header is refused (and counted) when its whole
+// length is known, so it is counted once.
+std::size_t SplitFrames(const std::uint8_t *bytes, std::size_t size, std::size_t maxBodyLength,
+    std::uint64_t &refusedLengths, std::vector<StreamItem> &out)
 {
     std::size_t pos = 0;
     while (pos < size) {
@@ -51,7 +53,7 @@ std::size_t SplitFrames(const std::uint8_t *bytes, std::size_t size, std::vector
             if (left < kLengthKnownAt)
                 break;
             const std::uint32_t bodyLength = Le32(p + 4);
-            if (bodyLength <= kMaxTrustedBodyLength) {
+            if (bodyLength <= maxBodyLength) {
                 const std::size_t total = kFrameHeaderSize + bodyLength + kFrameCheckSize;
                 if (left < total)
                     break;
@@ -59,6 +61,7 @@ std::size_t SplitFrames(const std::uint8_t *bytes, std::size_t size, std::vector
                 pos += total;
                 continue;
             }
+            ++refusedLengths;
         }
         // Not a frame here (or one with an unbelievable length): everything up to the next place a
         // frame could start.
@@ -77,12 +80,13 @@ void FrameReader::Feed(const std::uint8_t *data, std::size_t size, std::vector<S
         return;
     if (held_.empty()) {
         // The common case: split straight from the caller's block, keep only an unfinished tail.
-        const std::size_t used = SplitFrames(data, size, out);
+        const std::size_t used = SplitFrames(data, size, maxBodyLength_, refusedLengths_, out);
         held_.assign(data + used, data + size);
         return;
     }
     held_.insert(held_.end(), data, data + size);
-    const std::size_t used = SplitFrames(held_.data(), held_.size(), out);
+    const std::size_t used
+        = SplitFrames(held_.data(), held_.size(), maxBodyLength_, refusedLengths_, out);
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(used));
 }
 

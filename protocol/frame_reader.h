@@ -24,24 +24,31 @@ struct StreamItem
 };
 
 // Splits a byte stream into frames (F9 9F, 16-byte header, bodyLength body bytes, 4 check bytes)
-// and runs of unrecognised bytes, whatever the split of the input. A bodyLength above
-// kMaxTrustedBodyLength is not trusted: those bytes go out as unrecognised and the reader looks
-// for the next F9 9F. Bytes in == bytes out, in order.
+// and runs of unrecognised bytes, whatever the split of the input. A bodyLength above the reader's
+// limit (kMaxTrustedBodyLength unless its owner chooses another) is not trusted: those bytes go
+// out as unrecognised and the reader looks for the next F9 9F. Bytes in == bytes out, in order.
 //
 // Unrecognised bytes go out as soon as they cannot start a frame, so a run may come out in more
 // than one item when it arrives in pieces; only a trailing F9 is held back. Frames come out whole.
 class FrameReader
 {
 public:
+    FrameReader() = default;
+    explicit FrameReader(std::size_t maxBodyLength) : maxBodyLength_(maxBodyLength) { }
+
     // Appends to out the items these bytes complete, in stream order.
     void Feed(const std::uint8_t *data, std::size_t size, std::vector<StreamItem> &out);
     // End of stream: anything held goes out as one unrecognised run.
     void Finish(std::vector<StreamItem> &out);
     // Bytes held for an item not yet complete.
     std::size_t Pending() const;
+    // Headers so far whose bodyLength was over the limit, each counted once.
+    std::uint64_t RefusedLengths() const { return refusedLengths_; }
 
 private:
     std::vector<std::uint8_t> held_;
+    std::size_t maxBodyLength_ = kMaxTrustedBodyLength;
+    std::uint64_t refusedLengths_ = 0;
 };
 
 } // namespace protocol

@@ -2,6 +2,7 @@
 // neighbouring unrecognised pieces joined) never depend on how the bytes arrived.
 #include "protocol/frame_reader.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -206,6 +207,43 @@ TEST(FrameReader, TakesABodyOfExactlyTheTrustedLength)
     frame.resize(frame.size() + protocol::kMaxTrustedBodyLength + protocol::kFrameCheckSize, 0x5A);
     EXPECT_EQ(ReadInPieces(Concat(frame, kHeartbeat), {1, 9, 30000}),
         (std::vector<Item> {{Kind::Frame, frame}, {Kind::Frame, kHeartbeat}}));
+}
+
+// An owner's own limit: a body of exactly the limit is a frame, one byte more is refused and
+// counted once however the header arrives, and the frame after it still comes out whole.
+TEST(FrameReader, RefusesAndCountsOnceALengthOverTheOwnersLimit)
+{
+    constexpr std::size_t kLimit = 100;
+    Bytes taken = Header(kLimit);
+    taken.resize(taken.size() + kLimit + protocol::kFrameCheckSize, 0x5A);
+    struct Case
+    {
+        const char *name;
+        Bytes stream;
+        std::uint64_t refused;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {"body of the limit", Concat(taken, kHeartbeat), 0, 2},
+        {"one byte over", Concat(Header(kLimit + 1), kHeartbeat), 1, 1},
+        {"all ones", Concat(Header(0xFFFFFFFF), kHeartbeat), 1, 1},
+        {"two lies", Concat(Header(kLimit + 1), Concat(Header(0xFFFFFFFF), kHeartbeat)), 2, 1},
+    };
+    for (const Case &c : cases) {
+        for (const std::size_t piece : {std::size_t {1}, std::size_t {7}, c.stream.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            FrameReader reader(kLimit);
+            std::vector<StreamItem> items;
+            for (std::size_t at = 0; at < c.stream.size(); at += piece)
+                reader.Feed(c.stream.data() + at, std::min(piece, c.stream.size() - at), items);
+            EXPECT_EQ(reader.RefusedLengths(), c.refused);
+            const auto frames = std::count_if(items.begin(), items.end(),
+                [](const StreamItem &item) { return item.kind == Kind::Frame; });
+            EXPECT_EQ(static_cast<std::size_t>(frames), c.frames);
+            ASSERT_FALSE(items.empty());
+            EXPECT_EQ(items.back().bytes, kHeartbeat);
+        }
+    }
 }
 
 } // namespace
