@@ -1,6 +1,7 @@
 // brelvane-server: the reference server for trying the terminal tools and for benchmarks. Listens
 // (127.0.0.1 unless told otherwise), answers each frame by the documented reply rule, and prints
 // what it counted when it is stopped with Ctrl+C or SIGTERM.
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,12 @@
 #include <asio/signal_set.hpp>
 
 #include "apps/invocation/command_line.h"
+#include "apps/invocation/descriptor_limit.h"
 #include "apps/invocation/key_sources.h"
 #include "apps/invocation/keys_file.h"
 #include "apps/server/reference_server.h"
+#include "protocol/frame_decode.h"
+#include "protocol/frame_reader.h"
 
 // Asio reports a failed setup (signals, threads) by throwing: the operator gets its message and
 // exit status 1, not an abort.
@@ -34,6 +38,7 @@ try {
     std::optional<std::string> keysFile;
     unsigned delayMs = 0;
     bool noReply = false;
+    double idleSeconds = std::chrono::duration<double>(config.idleTimeout).count();
     app.add_option("--bind", config.bindAddress, "Local address to listen on")
         ->capture_default_str();
     app.add_option("--port", config.port, "Port to listen on; 0 takes a free one")->required();
@@ -45,6 +50,18 @@ try {
     app.add_option("--key-file", keyChoice.keyFile, "File whose first line is the key")
         ->excludes(key);
     app.add_option("--keys", keysFile, "File of imei,key lines: each terminal's own key");
+    app.add_option("--idle-timeout", idleSeconds,
+           "Close a connection that sends nothing and takes no reply for SECONDS; 0: never")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 86400.0));
+    app.add_option("--max-body", config.maxBodyLength,
+           "Skip a header that claims a longer body than BYTES, as unrecognised bytes")
+        ->capture_default_str()
+        ->check(CLI::Range(protocol::kPositionFieldsSize, protocol::kMaxTrustedBodyLength));
+    app.add_option("--max-owed", config.maxOwedReplies,
+           "Stop reading from a connection while it owes this many REPLIES not yet taken")
+        ->capture_default_str()
+        ->check(CLI::Range(std::size_t {1}, std::size_t {1'000'000}));
     app.add_option("--delay-ms", delayMs, "Answer each frame this many milliseconds late");
     app.add_flag("--no-reply", noReply, "Answer nothing");
     app.add_option("--drop-after", config.dropAfterFrames,
@@ -69,8 +86,11 @@ try {
         config.keysByImei = std::move(keys.keys);
     }
     config.replyDelay = std::chrono::milliseconds(delayMs);
+    config.idleTimeout
+        = std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(idleSeconds));
     config.reply = !noReply;
 
+    const invocation::DescriptorLimit descriptors = invocation::RaiseDescriptorLimit();
     std::string error;
     const std::unique_ptr<refserver::ReferenceServer> server
         = refserver::ReferenceServer::Listen(config, error);
@@ -80,6 +100,17 @@ try {
     }
     // The first line names the port, so a script that asked for port 0 can read it.
     std::cout << "listening on " << config.bindAddress << ":" << server->Port() << std::endl;
+    // Each connection holds a descriptor: the limit is about how many terminals can connect.
+    if (descriptors.known) {
+        std::cout << "descriptor limit " << descriptors.soft;
+        if (descriptors.soft > descriptors.softAtStart)
+            std::cout << " (raised from " << descriptors.softAtStart << ")";
+        else if (descriptors.soft == descriptors.hard)
+            std::cout << " (the hard limit)";
+        else
+            std::cout << " (the hard limit " << descriptors.hard << " refused)";
+        std::cout << std::endl;
+    }
 
     asio::io_context signals;
     asio::signal_set stopSignals(signals, SIGINT, SIGTERM);

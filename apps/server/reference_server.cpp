@@ -8,6 +8,14 @@ namespace refserver {
 
 namespace {
 
+// The process or the system has no descriptor (or no memory) for the new connection. Other
+// failures belong to the one connection that was being accepted, and the next accept may work.
+bool OutOfResources(std::error_code code)
+{
+    return code == asio::error::no_descriptors || code == std::errc::too_many_files_open_in_system
+        || code == asio::error::no_buffer_space || code == asio::error::no_memory;
+}
+
 std::unique_ptr<asio::io_context> &FirstContext(
     std::vector<std::unique_ptr<asio::io_context>> &contexts, unsigned threads)
 {
@@ -19,7 +27,8 @@ std::unique_ptr<asio::io_context> &FirstContext(
 } // namespace
 
 ReferenceServer::ReferenceServer(const ServerConfig &config)
-    : m_config(config), m_acceptor(*FirstContext(m_contexts, config.threads))
+    : m_config(config), m_acceptor(*FirstContext(m_contexts, config.threads)),
+      m_acceptPause(*m_contexts.front())
 {
     for (const auto &context : m_contexts)
         m_work.push_back(asio::make_work_guard(*context));
@@ -90,8 +99,17 @@ void ReferenceServer::Accept()
         if (!code) {
             m_counts.connections.fetch_add(1, std::memory_order_relaxed);
             std::make_shared<ServerConnection>(std::move(socket), m_config, m_counts)->Start();
+        } else if (OutOfResources(code)) {
+            // The connection stays in the backlog, so the listening socket stays readable:
+            // trying again at once fails again at once. A pause lets a close free a descriptor.
+            m_counts.acceptPauses.fetch_add(1, std::memory_order_relaxed);
+            m_acceptPause.expires_after(kAcceptPause);
+            m_acceptPause.async_wait([this](std::error_code waited) {
+                if (!waited)
+                    Accept();
+            });
+            return;
         }
-        // Out of descriptors and the like: keep accepting, the client sees its connect fail.
         Accept();
     });
 }

@@ -3,6 +3,7 @@
 // connection to the next context in turn, so no connection is ever touched by two threads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,11 +13,16 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
 #include "apps/server/server_config.h"
 #include "apps/server/server_counts.h"
 
 namespace refserver {
+
+// Out of descriptors (or memory), accepting waits this long before it tries again: the connection
+// waiting in the backlog keeps the listening socket readable, so trying at once would spin.
+inline constexpr std::chrono::milliseconds kAcceptPause {100};
 
 class ReferenceServer
 {
@@ -47,6 +53,7 @@ private:
     std::vector<std::unique_ptr<asio::io_context>> m_contexts;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_work;
     asio::ip::tcp::acceptor m_acceptor;
+    asio::steady_timer m_acceptPause;
     std::size_t m_nextContext = 0;
     std::uint16_t m_port = 0;
     std::vector<std::thread> m_threads;

@@ -10,8 +10,8 @@ namespace refserver {
 
 ServerConnection::ServerConnection(
     asio::ip::tcp::socket socket, const ServerConfig &config, ServerCounts &counts)
-    : m_socket(std::move(socket)), m_delayTimer(m_socket.get_executor()), m_config(config),
-      m_counts(counts), m_keyText(&config.defaultKeyText)
+    : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_config(config),
+      m_counts(counts), m_keyText(&config.defaultKeyText), m_reader(config.maxBodyLength)
 { }
 
 void ServerConnection::Start()
@@ -19,12 +19,31 @@ void ServerConnection::Start()
     asio::post(m_socket.get_executor(), [self = shared_from_this()] {
         std::error_code ignored;
         self->m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+        self->m_lastProgress = Clock::now();
         self->Read();
+        self->ArmTimer();
     });
+}
+
+std::size_t ServerConnection::Owed() const
+{
+    return m_pendingReplies + m_inflightReplies + m_delayed.size();
 }
 
 void ServerConnection::Read()
 {
+    if (m_reading || m_closed || m_peerDone)
+        return;
+    if (Owed() >= m_config.maxOwedReplies) {
+        // The client is not taking its replies: what it sends waits in the socket buffers, and
+        // once those are full its sends wait too. A written reply calls Read() again.
+        if (!m_readPaused)
+            m_counts.readPauses.fetch_add(1, std::memory_order_relaxed);
+        m_readPaused = true;
+        return;
+    }
+    m_readPaused = false;
+    m_reading = true;
     m_socket.async_read_some(asio::buffer(m_readBuffer),
         [self = shared_from_this()](
             std::error_code code, std::size_t size) { self->OnRead(code, size); });
@@ -32,13 +51,25 @@ void ServerConnection::Read()
 
 void ServerConnection::OnRead(std::error_code code, std::size_t size)
 {
-    if (code || m_closed) {
+    m_reading = false;
+    if (m_closed)
+        return;
+    if (code == asio::error::eof) {
+        m_peerDone = true;
+        FinishIfDone();
+        return;
+    }
+    if (code) {
         Close();
         return;
     }
+    m_lastProgress = Clock::now();
     m_counts.bytesReceived.fetch_add(size, std::memory_order_relaxed);
     m_items.clear();
+    const std::uint64_t refusedBefore = m_reader.RefusedLengths();
     m_reader.Feed(m_readBuffer.data(), size, m_items);
+    if (const std::uint64_t refused = m_reader.RefusedLengths() - refusedBefore)
+        m_counts.refusedLengths.fetch_add(refused, std::memory_order_relaxed);
     for (const protocol::StreamItem &item : m_items) {
         if (m_dropping)
             break; // frames after the last one counted are never looked at
@@ -47,9 +78,11 @@ void ServerConnection::OnRead(std::error_code code, std::size_t size)
         else
             m_counts.unrecognisedBytes.fetch_add(item.bytes.size(), std::memory_order_relaxed);
     }
+    m_counts.CountOwed(Owed());
     Write();
+    ArmTimer();
     if (m_dropping)
-        CloseIfDone();
+        FinishIfDone();
     Read();
 }
 
@@ -77,12 +110,10 @@ void ServerConnection::HandleFrame(const std::vector<std::uint8_t> &bytes)
 
     if (m_config.reply) {
         std::vector<std::uint8_t> reply = MakeReply(*frame, *m_keyText);
-        if (m_config.replyDelay.count() > 0) {
+        if (m_config.replyDelay.count() > 0)
             m_delayed.push_back({Clock::now() + m_config.replyDelay, std::move(reply)});
-            ArmDelayTimer();
-        } else {
+        else
             SendReply(std::move(reply));
-        }
     }
     if (m_config.dropAfterFrames != 0 && ++m_frames >= m_config.dropAfterFrames)
         m_dropping = true;
@@ -92,6 +123,7 @@ void ServerConnection::SendReply(std::vector<std::uint8_t> frame)
 {
     m_counts.replies.fetch_add(1, std::memory_order_relaxed);
     m_pending.insert(m_pending.end(), frame.begin(), frame.end());
+    ++m_pendingReplies;
 }
 
 void ServerConnection::Write()
@@ -101,6 +133,8 @@ void ServerConnection::Write()
     m_writing = true;
     m_inflight.swap(m_pending);
     m_pending.clear();
+    m_inflightReplies = m_pendingReplies;
+    m_pendingReplies = 0;
     asio::async_write(m_socket, asio::buffer(m_inflight),
         [self = shared_from_this()](
             std::error_code code, std::size_t size) { self->OnWritten(code, size); });
@@ -109,44 +143,70 @@ void ServerConnection::Write()
 void ServerConnection::OnWritten(std::error_code code, std::size_t size)
 {
     m_writing = false;
+    m_inflightReplies = 0;
     m_counts.bytesSent.fetch_add(size, std::memory_order_relaxed);
     if (code) {
         Close();
         return;
     }
+    m_lastProgress = Clock::now();
     Write();
-    CloseIfDone();
+    Read();
+    FinishIfDone();
 }
 
-void ServerConnection::ArmDelayTimer()
+void ServerConnection::ArmTimer()
 {
-    if (m_timerArmed || m_delayed.empty() || m_closed)
+    if (m_closed)
         return;
+    // While the server itself holds replies back, the client is waiting on it, not idle.
+    Clock::time_point due = Clock::time_point::max();
+    if (!m_delayed.empty())
+        due = m_delayed.front().due;
+    else if (m_config.idleTimeout.count() > 0)
+        due = m_lastProgress + m_config.idleTimeout;
+    if (due == Clock::time_point::max() || (m_timerArmed && m_timerDue <= due))
+        return;
+    // Setting the expiry cancels the wait under way; its handler sees operation_aborted.
     m_timerArmed = true;
-    m_delayTimer.expires_at(m_delayed.front().due);
-    m_delayTimer.async_wait(
-        [self = shared_from_this()](std::error_code code) { self->OnDelayTimer(code); });
+    m_timerDue = due;
+    m_timer.expires_at(due);
+    m_timer.async_wait([self = shared_from_this()](std::error_code code) { self->OnTimer(code); });
 }
 
-void ServerConnection::OnDelayTimer(std::error_code code)
+void ServerConnection::OnTimer(std::error_code code)
 {
-    m_timerArmed = false;
     if (code || m_closed)
         return;
+    m_timerArmed = false;
     const Clock::time_point now = Clock::now();
     while (!m_delayed.empty() && m_delayed.front().due <= now) {
         SendReply(std::move(m_delayed.front().frame));
         m_delayed.pop_front();
+        m_lastProgress = now; // the client was waiting on us until now
+    }
+    // The idle deadline is not moved on each read; it is checked here, when it would have passed.
+    if (m_config.idleTimeout.count() > 0 && m_delayed.empty()
+        && now - m_lastProgress >= m_config.idleTimeout) {
+        m_counts.idleCloses.fetch_add(1, std::memory_order_relaxed);
+        Close();
+        return;
     }
     Write();
-    ArmDelayTimer();
-    CloseIfDone();
+    ArmTimer();
+    FinishIfDone();
 }
 
-void ServerConnection::CloseIfDone()
+void ServerConnection::FinishIfDone()
 {
-    if (m_dropping && !m_writing && m_pending.empty() && m_delayed.empty() && !m_closed
-        && !m_endSent) {
+    if (m_closed || m_writing || !m_pending.empty() || !m_delayed.empty())
+        return;
+    if (m_peerDone) {
+        // Everything owed is out and the client sends nothing more: a plain close loses nothing.
+        Close();
+        return;
+    }
+    if (m_dropping && !m_endSent) {
         m_counts.drops.fetch_add(1, std::memory_order_relaxed);
         // The client hears the end of the stream and closes, which ends the read under way.
         // Closing here instead would reset the connection whenever the client's next frame had
@@ -163,7 +223,7 @@ void ServerConnection::Close()
         return;
     m_closed = true;
     std::error_code ignored;
-    m_delayTimer.cancel();
+    m_timer.cancel();
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
 }

@@ -2,60 +2,22 @@
 // split anyhow, wrong checks and stray bytes counted, and the misbehaviours tests ask of it
 // (no reply, late reply, dropping after N frames), on one thread and on several.
 #include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "apps/server/reference_server.h"
-#include "frame_client.h"
-#include "protocol/frame_decode.h"
-#include "server_frames.h"
+#include "server_fixture.h"
 
 namespace {
 
 using refserver::ReferenceServer;
 using refserver::ServerConfig;
+using servertest::ExpectReply;
 using servertest::FrameClient;
 using servertest::KeyOf;
-using servertest::kReplySize;
+using servertest::StartServer;
+using servertest::WaitFor;
 
 constexpr std::int64_t kImeiA = 860000000000001, kImeiB = 860000000000002;
-
-std::unique_ptr<ReferenceServer> StartServer(ServerConfig config)
-{
-    std::string error;
-    std::unique_ptr<ReferenceServer> server = ReferenceServer::Listen(config, error);
-    EXPECT_TRUE(server) << error;
-    if (server)
-        server->Start();
-    return server;
-}
-
-// Waits for a condition on the server's counts; the server works on its own threads.
-template <typename Condition> bool WaitFor(const ReferenceServer &server, Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + servertest::kWait;
-    while (!condition(server.Counts().Snapshot())) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// The reply decoded with key; its check must be right for that key.
-protocol::DecodedFrame ExpectReply(
-    FrameClient &client, const protocol::KeyText &key, const std::vector<std::uint8_t> &request)
-{
-    const auto bytes = client.Read(kReplySize);
-    EXPECT_TRUE(bytes);
-    if (!bytes)
-        return {};
-    const auto reply = protocol::DecodeFrame(bytes->data(), bytes->size(), &key);
-    EXPECT_TRUE(reply && reply->checkOk);
-    EXPECT_TRUE(std::equal(request.end() - 4, request.end(), reply->body.begin()));
-    return reply ? *reply : protocol::DecodedFrame {};
-}
 
 TEST(ReferenceServer, ChecksAndAnswersEachTerminalWithItsOwnKey)
 {
@@ -86,8 +48,7 @@ TEST(ReferenceServer, ChecksAndAnswersEachTerminalWithItsOwnKey)
             = c.imei == kImeiA ? KeyOf(u"key of A") : KeyOf(u"shared");
         for (const auto &frame : {servertest::Login(c.imei, c.key), servertest::Heartbeat(c.key)}) {
             client.Send(frame);
-            const protocol::DecodedFrame reply = ExpectReply(client, serverKey, frame);
-            EXPECT_EQ(reply.header.msgType, (frame[2] | 0x80));
+            ExpectReply(client, serverKey, frame);
         }
         wrong += c.checksRight ? 0 : 2;
         EXPECT_TRUE(WaitFor(*server, [&](const auto &s) { return s.wrongChecks == wrong; }));

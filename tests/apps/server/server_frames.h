@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,33 @@ inline std::vector<std::uint8_t> Login(std::int64_t imei, const protocol::KeyTex
 inline std::vector<std::uint8_t> Heartbeat(const protocol::KeyText &key)
 {
     return Frame(protocol::MakeHeartbeat(), key);
+}
+
+// A heartbeat whose param tells it apart, so its reply (which carries its check) does too.
+inline std::vector<std::uint8_t> NumberedHeartbeat(
+    std::uint32_t param, const protocol::KeyText &key)
+{
+    const protocol::TerminalMessage heartbeat = protocol::MakeHeartbeat();
+    return protocol::BuildFrame(
+        heartbeat.msgType, param, heartbeat.body.data(), heartbeat.body.size(), key);
+}
+
+// Only the 16 bytes of a header that claims bodyLength bytes to follow.
+inline std::vector<std::uint8_t> HeaderClaiming(std::uint32_t bodyLength)
+{
+    std::vector<std::uint8_t> header = {0xF9, 0x9F, 0x03, 0x00};
+    for (int i = 0; i < 4; ++i)
+        header.push_back(static_cast<std::uint8_t>(bodyLength >> (8 * i)));
+    header.resize(protocol::kFrameHeaderSize, 0);
+    return header;
+}
+
+inline std::vector<std::uint8_t> Joined(std::initializer_list<std::vector<std::uint8_t>> parts)
+{
+    std::vector<std::uint8_t> all;
+    for (const auto &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 // The size of every reply: header, the four check bytes as body, and the check.
