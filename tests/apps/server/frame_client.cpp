@@ -36,14 +36,15 @@ void FrameClient::Send(const std::vector<std::uint8_t> &bytes)
     asio::write(m_socket, asio::buffer(bytes), code);
 }
 
-std::optional<std::vector<std::uint8_t>> FrameClient::Read(std::size_t count)
+std::optional<std::vector<std::uint8_t>> FrameClient::Read(
+    std::size_t count, std::chrono::milliseconds wait)
 {
     std::vector<std::uint8_t> bytes(count);
     std::error_code result = asio::error::timed_out;
     asio::async_read(
         m_socket, asio::buffer(bytes), [&](std::error_code code, std::size_t) { result = code; });
     m_io.restart();
-    m_io.run_for(kWait);
+    m_io.run_for(wait);
     if (result == asio::error::timed_out) {
         m_socket.cancel();
         m_io.restart();
@@ -55,7 +56,7 @@ std::optional<std::vector<std::uint8_t>> FrameClient::Read(std::size_t count)
     return bytes;
 }
 
-bool FrameClient::WaitForClose()
+bool FrameClient::WaitForClose(std::chrono::milliseconds wait)
 {
     std::array<std::uint8_t, 512> sink {};
     std::error_code result = asio::error::timed_out;
@@ -69,7 +70,7 @@ bool FrameClient::WaitForClose()
     };
     m_socket.async_read_some(asio::buffer(sink), onRead);
     m_io.restart();
-    m_io.run_for(kWait);
+    m_io.run_for(wait);
     if (result == asio::error::timed_out) {
         m_socket.cancel();
         m_io.restart();

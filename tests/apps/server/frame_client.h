@@ -14,6 +14,9 @@
 namespace servertest {
 
 inline constexpr std::chrono::milliseconds kWait {5000};
+// For waits behind a flood: the kernel buffers hold a hundred thousand frames or more, which a
+// sanitizer build answers many times slower.
+inline constexpr std::chrono::milliseconds kFloodWait {60'000};
 
 class FrameClient
 {
@@ -24,10 +27,11 @@ public:
     bool Connect(std::uint16_t port);
     bool Connected() const { return m_connected; }
     void Send(const std::vector<std::uint8_t> &bytes);
-    // Exactly count bytes, or nothing when the deadline passes or the server closes first.
-    std::optional<std::vector<std::uint8_t>> Read(std::size_t count);
-    // True when the server closes the connection (bytes before the close are dropped).
-    bool WaitForClose();
+    // Exactly count bytes, or nothing when wait passes or the server closes first.
+    std::optional<std::vector<std::uint8_t>> Read(
+        std::size_t count, std::chrono::milliseconds wait = kWait);
+    // True when the server closes the connection within wait (bytes before the close are dropped).
+    bool WaitForClose(std::chrono::milliseconds wait = kWait);
 
     // Our side is done sending; the server may still answer.
     void ShutdownSend();

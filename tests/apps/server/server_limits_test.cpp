@@ -60,7 +60,7 @@ TEST(ServerLimits, ClosesAConnectionIdleForTheTimeoutAndNoSooner)
         client.Send(c.sent);
         if (c.flood)
             client.SendUntilBlocked(servertest::Heartbeat(kKey), 64 << 20, milliseconds(100));
-        EXPECT_TRUE(client.WaitForClose());
+        EXPECT_TRUE(client.WaitForClose(c.flood ? servertest::kFloodWait : servertest::kWait));
         if (!c.flood) { // the flood's last progress is the server's, unseen here
             EXPECT_GE(Clock::now() - lastSent, config.idleTimeout);
         }
@@ -151,7 +151,7 @@ TEST(ServerLimits, StopsReadingWhileTheRepliesOwedReachTheBound)
     EXPECT_GE(counts.readPauses, 1u);
 
     const std::size_t frames = sent / heartbeat.size();
-    const auto replies = client.Read(frames * kReplySize);
+    const auto replies = client.Read(frames * kReplySize, servertest::kFloodWait);
     ASSERT_TRUE(replies) << frames << " frames sent";
     EXPECT_TRUE(WaitFor(*server, [&](const auto &s) { return s.replies == frames; }));
 }
