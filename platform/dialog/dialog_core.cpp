@@ -1,11 +1,13 @@
 // What the framework does the same way on every backend: the message map's dispatch, data
-// exchange, OK and Cancel, control calls routed to the window thread, and the bookkeeping of the
-// queue that carries them there. Each backend (qt/, win32/) adds the windows themselves.
+// exchange, OK and Cancel, control calls routed to the window thread, the bookkeeping of the
+// queue that carries them there, and the application's defaults. Each backend (qt/, win32/) adds
+// the windows themselves.
 #include <utility>
 
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialog_units.h"
 #include "platform/dialog/message_box.h"
+#include "platform/dialog/win_app.h"
 #include "platform/dialog/window_calls.h"
 #include "platform/dialog/window_thread_queue.h"
 #include "platform/dialog/wnd.h"
@@ -241,6 +243,18 @@ void DDX_Control(CDataExchange *pDX, int nIDC, CWnd &rControl)
     CWnd *control = pDX->m_pDlgWnd->GetDlgItem(nIDC);
     if (control != nullptr && rControl.GetSafeHwnd() != control->GetSafeHwnd())
         rControl.Attach(control->GetSafeHwnd(), &pDX->m_pDlgWnd->m_queue);
+}
+
+// --- The application.
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
 }
 
 // --- Dialog units, for a backend that places controls itself.

@@ -9,16 +9,6 @@
 
 namespace platform {
 
-BOOL CWinApp::InitInstance()
-{
-    return TRUE;
-}
-
-int CWinApp::ExitInstance()
-{
-    return 0;
-}
-
 void CWinApp::SetRegistryKey(std::u16string_view key)
 {
     m_registryKey = key;
