@@ -32,28 +32,42 @@ test-tsan: deps
 	ctest --preset tsan -j $(JOBS)
 
 # The Windows build (mingw-w64) and its suite under wine, in a wine prefix of the build's own that
-# the build creates and starts first: once under wine's default code page (1252), once under
-# GBK (936), where Chinese keys and texts are converted to their GBK bytes.
+# the build creates and starts first, without a display (wine's display-less driver): once under
+# wine's default code page (1252), once under GBK (936), where Chinese keys and texts are
+# converted to their GBK bytes. Then the installer is built, installed, started and uninstalled.
 test-windows: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
 	LC_ALL=zh_CN.UTF-8 ctest --preset windows -j $(JOBS)
+	$(MAKE) dist-windows-files
+	bash scripts/check-windows-installer.sh
 
-# The command-line tools built for Windows, in one zip: build/windows/brelvane-windows-x86_64.zip.
-# Each .exe carries its runtime, so the zip is all a Windows machine needs. A tool missing from the
-# build fails this rather than leaving the zip without it.
-WINDOWS_TOOLS = brelvane-cli.exe brelvane-load.exe brelvane-server.exe
+# The programs built for Windows: the window and the command-line tools, in one zip
+# (build/windows/brelvane-windows-x86_64.zip) and in an installer made with NSIS
+# (build/windows/brelvane-setup-<version>-x86_64.exe). Each .exe carries its runtime, so either is
+# all a Windows machine needs. A program missing from the build fails this rather than leaving
+# the zip or the installer without it.
+WINDOWS_PROGRAMS = brelvane.exe brelvane-cli.exe brelvane-load.exe brelvane-server.exe
+BRELVANE_VERSION := $(shell grep -m1 '^project' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
 dist-windows: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
-	rm -rf build/windows/dist build/windows/brelvane-windows-x86_64.zip
+	$(MAKE) dist-windows-files
+
+.PHONY: dist-windows-files
+dist-windows-files:
+	rm -rf build/windows/dist build/windows/brelvane-windows-x86_64.zip build/windows/brelvane-setup-*.exe
 	mkdir -p build/windows/dist
+	cp build/windows/brelvane.exe build/windows/dist/
 	find build/windows/apps -name 'brelvane-*.exe' -exec cp {} build/windows/dist/ \;
-	cd build/windows/dist && for tool in $(WINDOWS_TOOLS); do \
-		[ -f "$$tool" ] || { echo "dist-windows: $$tool was not built"; exit 1; }; done
-	cd build/windows/dist && cmake -E tar cf ../brelvane-windows-x86_64.zip --format=zip *.exe
+	cd build/windows/dist && for program in $(WINDOWS_PROGRAMS); do \
+		[ -f "$$program" ] || { echo "dist-windows: $$program was not built"; exit 1; }; done
+	cd build/windows/dist && cmake -E tar cf ../brelvane-windows-x86_64.zip --format=zip $(WINDOWS_PROGRAMS)
 	cmake -E tar tf build/windows/brelvane-windows-x86_64.zip
+	makensis -V2 -DVERSION=$(BRELVANE_VERSION) -DDIST=$(CURDIR)/build/windows/dist \
+		-DOUTFILE=$(CURDIR)/build/windows/brelvane-setup-$(BRELVANE_VERSION)-x86_64.exe packaging/windows/brelvane.nsi
+	ls -l build/windows/brelvane-setup-$(BRELVANE_VERSION)-x86_64.exe
 
 lint: build
 	bash scripts/lint.sh build/default

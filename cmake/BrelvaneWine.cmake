@@ -6,8 +6,23 @@ function(brelvane_wine_prefix_for_tests tests_dir)
     if(NOT BRELVANE_WINE OR NOT BRELVANE_WINEPREFIX)
         return()
     endif()
+    # The window's tests and the installer's check need no display: once, when the prefix is made,
+    # wine's display-less driver is chosen for it. The setting is read when wine's server starts, so
+    # the server that wrote it is ended and waited out.
+    set(display_less ${BRELVANE_WINEPREFIX}/brelvane-display-less.stamp)
+    add_custom_command(
+        OUTPUT ${display_less}
+        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i
+        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} reg add "HKCU\\Software\\Wine\\Drivers"
+                /v Graphics /d null /f
+        COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${BRELVANE_WINEPREFIX} ${BRELVANE_WINESERVER} -k
+        COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${BRELVANE_WINEPREFIX} ${BRELVANE_WINESERVER} -w
+        COMMAND ${CMAKE_COMMAND} -E touch ${display_less}
+        COMMENT "Making the tests' wine prefix, without a display"
+        VERBATIM)
     add_custom_target(brelvane_wine_prefix
         COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i
+        DEPENDS ${display_less}
         COMMENT "Starting wine in the tests' prefix"
         VERBATIM)
 

@@ -1,0 +1,170 @@
+// Dialogs from templates on USER32: the template handed to the dialog manager as an in-memory
+// DLGTEMPLATEEX, shown modally with DialogBoxIndirectParamW or modelessly with
+// CreateDialogIndirectParamW.
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/win32/dialog_template_ex.h"
+
+#include "platform/dialog/win32/dialog_window.h"
+
+namespace platform {
+namespace {
+
+HWND OwnerFor(CWnd *parent)
+{
+    if (parent != nullptr && parent->GetSafeHwnd() != nullptr)
+        return HwndOf(parent->GetSafeHwnd());
+    return GetActiveWindow();
+}
+
+bool IsEdit(const ControlTemplate &control)
+{
+    return control.kind == ControlKind::Edit;
+}
+
+} // namespace
+
+DialogWindow::DialogWindow(const DialogTemplate &dialogTemplate)
+    : m_templateWords(BuildDialogTemplateEx(dialogTemplate))
+{ }
+
+INT_PTR DialogWindow::Init(CDialogEx &dialog, HWND hwnd)
+{
+    DialogWindow &window = *dialog.m_window;
+    window.hwnd.store(hwnd);
+    window.ended = false;
+    window.result = 0;
+    dialog.m_queue.Open();
+    dialog.Attach(HandleOf(hwnd), &dialog.m_queue);
+    dialog.m_items.clear();
+    for (const ControlTemplate &control : dialog.m_template.controls) {
+        if (control.id < 0)
+            continue;
+        HWND item = GetDlgItem(hwnd, control.id);
+        dialog.AddControl(control.id, HandleOf(item));
+        // The default limit of 30,000 characters would silently stop the reply box's appends.
+        if (IsEdit(control))
+            SendMessageW(item, EM_SETLIMITTEXT, 0, 0);
+    }
+    dialog.m_systemMenu.reset();
+    if (dialog.m_template.style & WS_SYSMENU)
+        dialog.m_systemMenu = std::make_unique<CMenu>(HandleOf(hwnd), nullptr);
+    return dialog.OnInitDialog();
+}
+
+void DialogWindow::Destroyed(CDialogEx &dialog)
+{
+    // Whatever a worker queued, and will queue, is for controls that are now gone.
+    dialog.m_queue.Close();
+    dialog.m_window->hwnd.store(nullptr);
+    dialog.m_systemMenu.reset();
+}
+
+INT_PTR CALLBACK DialogWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+        return Init(*reinterpret_cast<CDialogEx *>(lParam), hwnd);
+    }
+    auto *dialog = reinterpret_cast<CDialogEx *>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    if (dialog == nullptr)
+        return FALSE;
+    switch (message) {
+    case WM_COMMAND:
+        // Clicks and the dialog manager's IDOK and IDCANCEL; an edit box's notices are not
+        // commands.
+        if (HIWORD(wParam) != BN_CLICKED)
+            return FALSE;
+        dialog->SendCommand(LOWORD(wParam));
+        return TRUE;
+    case WM_SYSCOMMAND:
+        dialog->SendSysCommand(static_cast<UINT>(wParam), lParam);
+        SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 0);
+        return TRUE;
+    case kRunQueueMessage:
+        dialog->m_queue.RunPending();
+        return TRUE;
+    case WM_DESTROY:
+        Destroyed(*dialog);
+        SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+CDialogEx::CDialogEx(const DialogTemplate &dialogTemplate, CWnd *pParentWnd)
+    : m_template(dialogTemplate), m_pParentWnd(pParentWnd), m_queue([this] { PostWake(); })
+{ }
+
+CDialogEx::~CDialogEx()
+{
+    if (m_window) {
+        if (HWND hwnd = m_window->hwnd.load())
+            DestroyWindow(hwnd);
+    }
+}
+
+void CDialogEx::CreateDialogWindow(CWnd *pParentWnd)
+{
+    if (pParentWnd != nullptr)
+        m_pParentWnd = pParentWnd;
+    if (!m_window)
+        m_window = std::make_unique<DialogWindow>(m_template);
+}
+
+INT_PTR CDialogEx::DoModal()
+{
+    CreateDialogWindow(nullptr);
+    return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), m_window->Template(),
+        OwnerFor(m_pParentWnd), &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+}
+
+BOOL CDialogEx::Create(CWnd *pParentWnd)
+{
+    CreateDialogWindow(pParentWnd);
+    if (m_window->hwnd.load() != nullptr)
+        return TRUE;
+    HWND hwnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), m_window->Template(),
+        OwnerFor(m_pParentWnd), &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+    if (hwnd == nullptr)
+        return FALSE;
+    ShowWindow(hwnd, SW_SHOW);
+    return TRUE;
+}
+
+void CDialogEx::EndDialog(int nResult)
+{
+    if (!m_window)
+        return;
+    m_window->ended = true;
+    m_window->result = nResult;
+    if (HWND hwnd = m_window->hwnd.load())
+        ::EndDialog(hwnd, nResult);
+}
+
+void CDialogEx::SetIcon(IconId icon, BOOL bBigIcon)
+{
+    HWND hwnd = HwndOf(GetSafeHwnd());
+    if (hwnd == nullptr)
+        return;
+    const int size = GetSystemMetrics(bBigIcon ? SM_CXICON : SM_CXSMICON);
+    HANDLE image = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon.id), IMAGE_ICON,
+        size, size, LR_DEFAULTCOLOR | LR_SHARED);
+    SendMessageW(
+        hwnd, WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(image));
+}
+
+void CDialogEx::DefaultSysCommand(UINT nID, LPARAM lParam)
+{
+    if (HWND hwnd = m_window ? m_window->hwnd.load() : nullptr)
+        DefWindowProcW(hwnd, WM_SYSCOMMAND, nID, lParam);
+}
+
+void CDialogEx::PostWake()
+{
+    // A wake-up for a window that is gone is dropped with the window; the queue was closed then.
+    if (HWND hwnd = m_window ? m_window->hwnd.load() : nullptr)
+        PostMessageW(hwnd, kRunQueueMessage, 0, 0);
+}
+
+} // namespace platform
