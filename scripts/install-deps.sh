@@ -11,7 +11,7 @@ packages=(
     xvfb xauth fonts-wqy-microhei qt6-translations-l10n
     libasio-dev libcli11-dev nlohmann-json3-dev libpugixml-dev
     tshark
-    g++-mingw-w64-x86-64-posix wine64 googletest
+    g++-mingw-w64-x86-64-posix wine64 googletest icoutils nsis
     help2man desktop-file-utils dpkg-dev man-db x11-utils
     python3
 )
