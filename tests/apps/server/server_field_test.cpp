@@ -192,6 +192,7 @@ TEST(ServerField, KeepsAnsweringOthersThroughResetsDuplicatesAndChurn)
         SCOPED_TRACE("connection churn");
         const std::uint64_t before = server->Counts().Snapshot().connections;
         constexpr int kChurn = 200;
+        std::uint64_t closedPlainly = 0;
         for (int i = 0; i < kChurn; ++i) {
             FrameClient client(server->Port());
             ASSERT_TRUE(client.Connected());
@@ -199,12 +200,15 @@ TEST(ServerField, KeepsAnsweringOthersThroughResetsDuplicatesAndChurn)
                 client.Send(servertest::Login(kImeiA + 2 + i, key));
             if (i % 3 == 0)
                 client.Reset();
+            else
+                ++closedPlainly;
             if (i % 50 == 0)
                 canaryAnswered();
         }
         canaryAnswered();
-        EXPECT_TRUE(
-            WaitFor(*server, [&](const auto &s) { return s.connections == before + kChurn; }));
+        // A connection reset before its accept may never reach the server (so on Windows).
+        EXPECT_TRUE(WaitFor(
+            *server, [&](const auto &s) { return s.connections >= before + closedPlainly; }));
     }
 }
 
