@@ -28,16 +28,15 @@ std::u16string HexDump(const std::vector<std::uint8_t> &bytes)
     return text;
 }
 
-int HexDigitValue(char c)
+namespace {
+
+// A typed frame's digit: a character that is none counts as 0, as the window has always read it.
+int TypedDigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    return std::max(HexDigitValue(c), 0);
 }
+
+} // namespace
 
 ParsedHex ParseHexPairs(std::u16string_view text)
 {
@@ -59,8 +58,8 @@ ParsedHex ParseHexPairs(std::u16string_view text)
     parsed.bytes.reserve((ansi.size() + 1) / 2);
     for (std::size_t i = 0; i < ansi.size(); i += 2) {
         // Past the end stands the terminating zero, which reads as the digit 0.
-        const int high = HexDigitValue(ansi[i]);
-        const int low = i + 1 < ansi.size() ? HexDigitValue(ansi[i + 1]) : 0;
+        const int high = TypedDigitValue(ansi[i]);
+        const int low = i + 1 < ansi.size() ? TypedDigitValue(ansi[i + 1]) : 0;
         parsed.bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
     }
     return parsed;

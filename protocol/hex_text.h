@@ -28,8 +28,19 @@ void AppendHexDump(std::u16string &text, const std::uint8_t *bytes, std::size_t 
 // The display form of bytes on an empty text: what the frame box shows for a frame.
 std::u16string HexDump(const std::vector<std::uint8_t> &bytes);
 
-// 0-9 for '0'-'9', 10-15 for 'a'-'f' and 'A'-'F', 0 for every other character.
-int HexDigitValue(char c);
+// 0-9 for '0'-'9', 10-15 for 'a'-'f' and 'A'-'F', -1 for every other character: the one reading of
+// a hex digit, whether a stray character is a zero (typed frames) or a mistake (piped text, NMEA
+// checksums) is the caller's rule.
+constexpr int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 struct ParsedHex
 {

@@ -1,6 +1,7 @@
 // Reading single NMEA 0183 sentences: checksum, angles in degrees and minutes, RMC and GGA fixes.
 #include "route/nmea_sentence.h"
 
+#include "protocol/hex_text.h"
 #include "route/civil_time.h"
 #include "route/text_fields.h"
 
@@ -9,17 +10,6 @@
 namespace route {
 
 namespace {
-
-std::optional<int> HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return std::nullopt;
-}
 
 // "hhmmss" with optional fractional seconds ("123519", "123519.25") as seconds since midnight.
 std::optional<double> ReadTimeOfDay(std::string_view text)
@@ -76,9 +66,9 @@ std::optional<std::string_view> NmeaSentenceBody(std::string_view line)
         sum ^= static_cast<unsigned char>(c);
     if (check.size() != 2)
         return std::nullopt;
-    const std::optional<int> high = HexDigit(check[0]);
-    const std::optional<int> low = HexDigit(check[1]);
-    if (!high || !low || static_cast<unsigned>(*high * 16 + *low) != sum)
+    const int high = protocol::HexDigitValue(check[0]);
+    const int low = protocol::HexDigitValue(check[1]);
+    if (high < 0 || low < 0 || static_cast<unsigned>(high * 16 + low) != sum)
         return std::nullopt;
     return body;
 }

@@ -11,21 +11,11 @@
 #include "apps/cli/run_plan.h"
 #include "apps/invocation/utf8_text.h"
 #include "protocol/frame_reader.h"
+#include "protocol/hex_text.h"
 
 namespace cli {
 
 namespace {
-
-int DigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // White space is ignored; anything else must be pairs of hex digits. The error names the place.
 std::vector<std::uint8_t> ReadHex(const std::string &text, std::string &error)
@@ -36,7 +26,7 @@ std::vector<std::uint8_t> ReadHex(const std::string &text, std::string &error)
         const char c = text[i];
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
-        const int digit = DigitValue(c);
+        const int digit = protocol::HexDigitValue(c);
         if (digit < 0) {
             error = "not a hex digit at character " + std::to_string(i + 1);
             return {};

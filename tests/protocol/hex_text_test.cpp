@@ -54,16 +54,16 @@ TEST(HexText, EveryByteValueRoundTripsThroughDisplayAndReading)
     EXPECT_EQ(Parse(protocol::HexDump(all)), all);
 }
 
-TEST(HexDigitValue, GivesDigitValuesInBothCasesAndZeroForEverythingElse)
+TEST(HexDigitValue, GivesDigitValuesInBothCasesAndMinusOneForEverythingElse)
 {
-    // Each digit's value is its place in its string; every other byte value, 0.
+    // Each digit's value is its place in its string; every other byte value, -1.
     const std::string_view lower = "0123456789abcdef";
     const std::string_view upper = "0123456789ABCDEF";
     for (int c = 0; c < 256; ++c) {
         SCOPED_TRACE(c);
         const char ch = static_cast<char>(c);
         const std::size_t place = std::min(lower.find(ch), upper.find(ch));
-        const int expected = place == std::string_view::npos ? 0 : static_cast<int>(place);
+        const int expected = place == std::string_view::npos ? -1 : static_cast<int>(place);
         EXPECT_EQ(protocol::HexDigitValue(ch), expected);
     }
 }
