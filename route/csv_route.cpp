@@ -1,5 +1,6 @@
 // CSV routes: one "longitude,latitude[,seconds]" a line. A route file is small and hand-made, so
 // the first bad line stops the reading with its number rather than being skipped silently.
+#include "platform/runtime/text_file.h"
 #include "route/route_formats.h"
 #include "route/text_fields.h"
 
@@ -41,7 +42,7 @@ std::string ReadCsvLine(std::string_view line, Point &point)
 RouteResult ReadCsvRoute(std::string_view content, std::string_view name)
 {
     RouteResult result;
-    const std::vector<std::string_view> lines = SplitLines(content);
+    const std::vector<std::string_view> lines = platform::SplitLines(content);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = Trim(lines[i]);
         if (line.empty() || line.front() == '#')

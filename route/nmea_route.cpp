@@ -1,6 +1,7 @@
 // NMEA 0183 routes. A receiver's log carries many sentence kinds; RMC is the one with a date and a
 // validity flag, so it gives the points, and GGA (time of day only) is the fallback for logs
 // recorded without RMC. Taking both would report every fix twice.
+#include "platform/runtime/text_file.h"
 #include "route/nmea_sentence.h"
 #include "route/route_formats.h"
 #include "route/text_fields.h"
@@ -70,7 +71,7 @@ void ContinueAcrossMidnight(std::vector<Point> &points)
 RouteResult ReadNmeaRoute(std::string_view content, std::string_view name)
 {
     NmeaTally tally;
-    for (std::string_view line : SplitLines(content)) {
+    for (std::string_view line : platform::SplitLines(content)) {
         line = Trim(line);
         if (!line.empty() && line.front() == '$')
             TallySentence(line, tally);

@@ -1,4 +1,4 @@
-// Small text helpers the route readers share: trimming, splitting into lines and fields, reading
+// Small text helpers the route readers share: trimming, splitting into fields, reading
 // numbers the same way whatever the process's locale, and quoting a piece of a file in a message.
 #pragma once
 
@@ -11,10 +11,6 @@ namespace route {
 
 // Without spaces, tabs, CRs and LFs on either side.
 std::string_view Trim(std::string_view text);
-
-// Splits at '\n'; a CR before it (Windows files) is dropped. A final line without '\n' counts,
-// an empty text after the last '\n' does not.
-std::vector<std::string_view> SplitLines(std::string_view text);
 
 // Splits at every separator; "a,,b" gives three fields, "" gives one empty field.
 std::vector<std::string_view> SplitFields(std::string_view text, char separator);

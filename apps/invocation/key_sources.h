@@ -3,6 +3,7 @@
 // The key itself never appears in any text this returns.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,9 @@
 namespace invocation {
 
 inline constexpr const char *kKeyEnvironmentVariable = "BRELVANE_KEY";
+
+// A key is at most 99 bytes: a bigger file is some other file given by mistake.
+inline constexpr std::size_t kMostKeyFileBytes = std::size_t {64} << 10;
 
 struct KeyChoice
 {
@@ -26,8 +30,9 @@ struct KeyTextChoice
 };
 
 // --key wins over --key-file, which wins over the environment. A key file's first line is the
-// key (its line ending dropped). The key goes through the window's own derivation, so a key the
-// window refuses is refused here too.
+// key (its line ending and a UTF-8 byte order mark dropped); a file that is a folder, holds more
+// than kMostKeyFileBytes or has nothing on its first line is refused. The key goes through the
+// window's own derivation, so a key the window refuses is refused here too.
 KeyTextChoice ChooseKeyText(const KeyChoice &choice);
 
 // UTF-8 key text to the key text used in checks; error when the window would refuse it.

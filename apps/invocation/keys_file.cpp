@@ -1,11 +1,9 @@
 #include "apps/invocation/keys_file.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
-#include "apps/invocation/command_line.h"
 #include "apps/invocation/key_sources.h"
+#include "platform/runtime/text_file.h"
 
 namespace invocation {
 
@@ -13,13 +11,9 @@ KeysFileResult ReadKeysText(std::string_view content, std::string_view name)
 {
     KeysFileResult result;
     std::size_t lineNumber = 0;
-    while (!content.empty()) {
-        const std::size_t end = content.find('\n');
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    for (const std::string_view line :
+        platform::SplitLines(platform::WithoutByteOrderMark(content))) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#')
             continue;
@@ -45,17 +39,18 @@ KeysFileResult ReadKeysText(std::string_view content, std::string_view name)
             return result;
         }
     }
+    // An emptied file or a folder would leave every terminal on the default key without a word.
+    if (result.keys.empty())
+        result.error = std::string(name) + ": no \"imei,key\" line";
     return result;
 }
 
 KeysFileResult ReadKeysFile(const std::string &path)
 {
-    std::ifstream in(PathFromUtf8(path), std::ios::binary);
-    if (!in)
-        return {{}, "cannot read " + path};
-    const std::string content {
-        std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return ReadKeysText(content, path);
+    const platform::TextFileResult file = platform::ReadTextFile(path);
+    if (!file.error.empty())
+        return {{}, path + ": " + file.error};
+    return ReadKeysText(file.content, path);
 }
 
 } // namespace invocation

@@ -1,5 +1,7 @@
 // A list of terminals' own keys: one "imei,key" line each (the key is everything after the first
-// comma), blank lines and lines starting with '#' skipped.
+// comma, and may be empty), blank lines and lines starting with '#' skipped, a UTF-8 byte order
+// mark dropped. A list without a single key is refused, and so is a file that is a folder or larger
+// than the platform's bound for text files.
 #pragma once
 
 #include <cstdint>

@@ -2,11 +2,11 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "apps/invocation/command_line.h"
 #include "apps/load/report/report_html.h"
 #include "apps/load/report/report_merge.h"
+#include "platform/runtime/text_file.h"
 
 namespace loadcmd {
 
@@ -14,13 +14,12 @@ namespace {
 
 std::optional<loadreport::Report> ReadReport(const std::string &path)
 {
-    std::ifstream in(invocation::PathFromUtf8(path), std::ios::binary);
-    if (!in) {
-        std::cerr << "brelvane-load: cannot read " << path << "\n";
+    const platform::TextFileResult file = platform::ReadTextFile(path);
+    if (!file.error.empty()) {
+        std::cerr << "brelvane-load: " << path << ": " << file.error << "\n";
         return std::nullopt;
     }
-    const std::string text {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    loadreport::ReportResult read = loadreport::ReportFromJson(text, path);
+    loadreport::ReportResult read = loadreport::ReportFromJson(file.content, path);
     if (!read.error.empty()) {
         std::cerr << "brelvane-load: " << read.error << "\n";
         return std::nullopt;

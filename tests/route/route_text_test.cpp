@@ -88,10 +88,8 @@ TEST_F(RouteFile, RefusesFilesThatCannotBeRead)
     const std::string missing = (dir_ / "missing.csv").string();
     routetest::ExpectError(
         route::ReadRouteFile(missing), missing + ": cannot be opened: No such file or directory");
-    // The system's words differ (a directory opens on Linux, not on Windows); the name leads.
-    const route::RouteResult directory = route::ReadRouteFile(dir_.string());
-    EXPECT_TRUE(directory.error.starts_with(dir_.string() + ": cannot be ")) << directory.error;
-    EXPECT_TRUE(directory.route.points.empty());
+    routetest::ExpectError(
+        route::ReadRouteFile(dir_.string()), dir_.string() + ": is a folder, not a file");
 }
 
 TEST(RouteNumbers, ReadNumberTakesOnlyWholeFiniteDecimals)

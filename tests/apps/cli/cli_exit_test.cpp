@@ -77,6 +77,7 @@ TEST(CliExit, TwoForBadOptionsWithTheWindowsTexts)
 {
     const std::string key = "Sesame-42";
     const TemporaryText keyFile("brelvane-key", key + "\n");
+    const TemporaryText emptyKeyFile("brelvane-key", "");
     const std::string longKey(100, 'k');
     struct Case
     {
@@ -111,7 +112,9 @@ TEST(CliExit, TwoForBadOptionsWithTheWindowsTexts)
         {with({"--key", key, "--duration", "1", "--count", "2"}), "excludes"},
         {with({"--key", key, "--key-file", keyFile.Path()}), "excludes"},
         {with({"--key", key, "--expect-replies", "--reply-timeout", "0"}), "--reply-timeout"},
-        {with({"--key-file", "/no/such/key"}), "--key-file: cannot read"},
+        {with({"--key-file", "/no/such/key"}), "--key-file: /no/such/key: cannot be opened"},
+        {with({"--key-file", ::testing::TempDir()}), "is a folder, not a file"},
+        {with({"--key-file", emptyKeyFile.Path()}), "no key on its first line"},
         {with({}), "a key is needed"},
         // An unquoted key with a space: the rest must not be echoed.
         {with({"--key", "Sesame", "-42"}), "unexpected arguments"},

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -85,10 +86,101 @@ TEST(KeySources, CommandLineThenFileThenEnvironment)
         EXPECT_EQ(chosen.error, "");
         EXPECT_EQ(chosen.keyText, c.expected);
     }
-    const invocation::KeyTextChoice missing
-        = invocation::ChooseKeyText({std::nullopt, path + ".missing", std::nullopt});
-    EXPECT_EQ(missing.error, "--key-file: cannot read " + path + ".missing");
     std::remove(path.c_str());
+}
+
+class KeyFile : public ::testing::Test
+{
+protected:
+    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir())
+        / ("key_file_" + std::to_string(std::random_device {}()));
+    void SetUp() override { std::filesystem::create_directories(dir_); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Write(const std::string &name, const std::string &content)
+    {
+        const std::filesystem::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+    static invocation::KeyTextChoice FromFile(const std::string &path)
+    {
+        return invocation::ChooseKeyText({std::nullopt, path, std::nullopt});
+    }
+};
+
+TEST_F(KeyFile, TheKeyIsTheFirstLineWithoutAByteOrderMark)
+{
+    const struct
+    {
+        const char *name;
+        std::string content;
+    } cases[] = {
+        {"Notepad's UTF-8", "\xEF\xBB\xBFsecret\r\n"},
+        {"no line end", "secret"},
+        {"at the size bound", "secret\n" + std::string(invocation::kMostKeyFileBytes - 7, '#')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const invocation::KeyTextChoice key = FromFile(Write("key", c.content));
+        EXPECT_EQ(key.error, "");
+        EXPECT_EQ(key.keyText, KeyOf(u"secret"));
+    }
+}
+
+TEST_F(KeyFile, RefusesAFileThatHoldsNoKey)
+{
+    const std::string folder = dir_.string();
+    const std::string missing = (dir_ / "missing").string();
+    const struct
+    {
+        const char *name;
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"missing", missing,
+            "--key-file: " + missing + ": cannot be opened: No such file or directory"},
+        {"a folder", folder, "--key-file: " + folder + ": is a folder, not a file"},
+        {"empty", Write("empty", ""), "no key on its first line"},
+        {"only a byte order mark", Write("bom", "\xEF\xBB\xBF\r\n"), "no key on its first line"},
+        {"a blank first line", Write("blank", "\nsecret\n"), "no key on its first line"},
+        {"past the size bound",
+            Write("big", "secret\n" + std::string(invocation::kMostKeyFileBytes - 6, '#')),
+            "larger than 64 KiB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const invocation::KeyTextChoice key = FromFile(c.path);
+        EXPECT_NE(key.error.find(c.error), std::string::npos) << key.error;
+        EXPECT_EQ(key.keyText, std::nullopt);
+        EXPECT_EQ(key.error.find("secret"), std::string::npos) << key.error;
+    }
+}
+
+TEST_F(KeyFile, KeyListsAreReadTheSameWay)
+{
+    const std::string folder = dir_.string();
+    const invocation::KeysFileResult bom = invocation::ReadKeysFile(Write("keys",
+        "\xEF\xBB\xBF"
+        "860000000000001,alpha\r\n"));
+    EXPECT_EQ(bom.error, "");
+    EXPECT_EQ(bom.keys.at(860000000000001), KeyOf(u"alpha"));
+    const struct
+    {
+        const char *name;
+        std::string path;
+        std::string error;
+    } refused[] = {
+        {"a folder", folder, folder + ": is a folder, not a file"},
+        {"empty", Write("empty", ""), "empty: no \"imei,key\" line"},
+        {"only comments", Write("comments", "\xEF\xBB\xBF# none yet\n\n"),
+            "comments: no \"imei,key\" line"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const invocation::KeysFileResult keys = invocation::ReadKeysFile(c.path);
+        EXPECT_TRUE(keys.error.ends_with(c.error)) << keys.error;
+        EXPECT_TRUE(keys.keys.empty());
+    }
 }
 
 TEST(KeySources, KeyFilesAreNamedInUtf8)

@@ -167,7 +167,9 @@ TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
         {"--port 1 --terminals 5 --imei-start 1 --key k --source-addresses 127.0.0.2,x",
             "x is not an IPv4 address"},
         {"--terminals 5 --imei-start 1 --key k", "--port is required"},
-        {"merge /nonexistent.json", "cannot read /nonexistent.json"},
+        {"merge /nonexistent.json", "/nonexistent.json: cannot be opened"},
+        {"--port 1 --terminals 5 --imei-start 1 --key-file /tmp", "--key-file: /tmp: is a folder"},
+        {"--port 1 --terminals 5 --imei-start 1 --keys /tmp", "--keys: /tmp: is a folder"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);
