@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
+#include "apps/load/report/log_histogram.h"
+
 namespace loadcmd {
 
 namespace {
 
 std::string Ms(std::uint64_t micros)
 {
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "%.2f ms", static_cast<double>(micros) / 1000.0);
-    return text;
+    return loadreport::MillisecondsText(micros) + " ms";
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace loadcmd {
 
-// "connected 950/1000  out 1000/s  in 998/s  errors 0  rtt p50 0.31 ms  p99 1.20 ms"
+// "connected 950/1000  out 1000/s  in 998/s  errors 0  rtt p50 0.310 ms  p99 1.200 ms"
 std::string StatusLine(const loadrun::LiveStatus &status);
 
 // Totals, errors by kind, round-trip percentiles and how late heartbeats went out.

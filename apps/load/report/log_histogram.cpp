@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 
 namespace loadreport {
 
@@ -127,6 +128,13 @@ bool operator==(const LogHistogram &a, const LogHistogram &b)
             return false;
     }
     return true;
+}
+
+std::string MillisecondsText(std::uint64_t micros)
+{
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%.3f", static_cast<double>(micros) / 1000.0);
+    return text;
 }
 
 } // namespace loadreport

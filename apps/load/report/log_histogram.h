@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace loadreport {
@@ -55,5 +56,9 @@ private:
     std::uint64_t m_total = 0;
     std::uint64_t m_max = 0;
 };
+
+// A recorded time (microseconds) as the page and the status lines show it: milliseconds with three
+// decimals ("0.310"), enough for a loopback round trip, without the unit.
+std::string MillisecondsText(std::uint64_t micros);
 
 } // namespace loadreport

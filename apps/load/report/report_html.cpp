@@ -1,7 +1,5 @@
 #include "apps/load/report/report_html.h"
 
-#include <cstdio>
-
 #include "apps/load/report/svg_chart.h"
 
 namespace loadreport {
@@ -20,13 +18,6 @@ svg .grid { stroke: #e4e4e4; }
 svg .frame { fill: none; stroke: #999; }
 )";
 
-std::string Ms(std::uint64_t micros)
-{
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "%.3f", static_cast<double>(micros) / 1000.0);
-    return text;
-}
-
 std::string Row(const std::string &name, const std::string &value)
 {
     return "<tr><td class=\"name\">" + EscapeXml(name) + "</td><td>" + EscapeXml(value)
@@ -37,8 +28,8 @@ std::string LatencyRow(const std::string &name, const LogHistogram &h)
 {
     std::string row = "<tr><td class=\"name\">" + EscapeXml(name) + "</td>";
     for (double q : {0.5, 0.9, 0.99, 0.999})
-        row += "<td>" + Ms(h.ValueAtQuantile(q)) + "</td>";
-    return row + "<td>" + Ms(h.Max()) + "</td><td>" + std::to_string(h.TotalCount())
+        row += "<td>" + MillisecondsText(h.ValueAtQuantile(q)) + "</td>";
+    return row + "<td>" + MillisecondsText(h.Max()) + "</td><td>" + std::to_string(h.TotalCount())
         + "</td></tr>\n";
 }
 
