@@ -54,6 +54,10 @@ int MergeCommand(const std::vector<std::string> &inputs, const std::optional<std
             return 2;
         reports.push_back(std::move(*report));
     }
+    if (const std::string shared = loadreport::SharedTerminals(reports, inputs); !shared.empty()) {
+        std::cerr << "brelvane-load: merge: " << shared << "\n";
+        return 2;
+    }
     return WriteOutput(
                loadreport::ReportToJson(loadreport::MergeReports(reports)), output.value_or(""))
         ? 0

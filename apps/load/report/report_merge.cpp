@@ -5,6 +5,42 @@
 
 namespace loadreport {
 
+namespace {
+
+// "shard 1/4" when both reports hold that shard of the same count; the likeliest mistake, named.
+std::string SharedShardText(const ShardInfo &a, const ShardInfo &b)
+{
+    if (a.count != b.count || a.count < 2)
+        return {};
+    for (const std::uint32_t index : a.indexes)
+        if (std::find(b.indexes.begin(), b.indexes.end(), index) != b.indexes.end())
+            return " (shard " + std::to_string(index) + "/" + std::to_string(a.count) + " in both)";
+    return {};
+}
+
+} // namespace
+
+std::string SharedTerminals(
+    const std::vector<Report> &reports, const std::vector<std::string> &names)
+{
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        for (std::size_t j = i + 1; j < reports.size(); ++j) {
+            for (const auto &[firstA, lastA] : reports[i].shard.imeiRanges) {
+                for (const auto &[firstB, lastB] : reports[j].shard.imeiRanges) {
+                    if (firstA > lastB || firstB > lastA)
+                        continue;
+                    return names[i] + " and " + names[j] + " both played IMEIs "
+                        + std::to_string(std::max(firstA, firstB)) + "-"
+                        + std::to_string(std::min(lastA, lastB))
+                        + SharedShardText(reports[i].shard, reports[j].shard)
+                        + ": merged, every count of those terminals would be doubled";
+                }
+            }
+        }
+    }
+    return {};
+}
+
 Report MergeReports(const std::vector<Report> &reports)
 {
     Report sum;

@@ -107,6 +107,15 @@ TEST(LoadCommand, ShardProcessesTogetherPlayTheTerminalsOfOneProcess)
     ASSERT_TRUE(
         loadtest::WaitFor(*sharded, [&](const auto &s) { return s.frames == sum->framesSent; }));
     EXPECT_EQ(sum->framesReceived, sharded->Counts().Snapshot().replies);
+
+    // A shard given twice, alone or inside a merged report, would double its terminals' counts.
+    for (const std::string &twice : {reports[1] + " " + reports[1], merged + " " + reports[2]}) {
+        SCOPED_TRACE(twice);
+        const loadtest::ProcessResult refused = loadtest::RunShell(kLoad + " merge " + twice);
+        EXPECT_EQ(refused.exitStatus, 2);
+        EXPECT_NE(refused.stderrText.find("both played IMEIs"), std::string::npos)
+            << refused.stderrText;
+    }
     for (const std::string &path : reports)
         std::remove(path.c_str());
     std::remove(oneReport.c_str());

@@ -54,4 +54,46 @@ TEST(ReportMerge, OrderDoesNotMatterAndOneReportIsItself)
     EXPECT_EQ(MergeReports({a}), a);
 }
 
+TEST(ReportMerge, RefusesReportsThatPlayedTheSameTerminals)
+{
+    using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    const auto shard = [](std::uint32_t count, std::vector<std::uint32_t> indexes, Ranges ranges) {
+        Report r = loadtest::SampleReport(1);
+        r.shard = {count, std::move(indexes), std::move(ranges)};
+        return r;
+    };
+    const Report first = shard(2, {0}, {{100, 149}}), second = shard(2, {1}, {{150, 199}});
+    struct Case
+    {
+        const char *name;
+        std::vector<Report> reports;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"shards side by side", {first, second}, ""},
+        {"no terminals", {shard(2, {1}, {}), shard(2, {1}, {})}, ""},
+        {"one shard twice", {first, second, first},
+            "r0 and r2 both played IMEIs 100-149 (shard 0/2 in both): merged, every count of those "
+            "terminals would be doubled"},
+        {"a shard and a merge that holds it", {MergeReports({first, second}), second},
+            "r0 and r1 both played IMEIs 150-199 (shard 1/2 in both): merged, every count of "
+            "those terminals would be doubled"},
+        {"runs whose --imei-start ranges overlap",
+            {shard(1, {0}, {{100, 199}}), shard(1, {0}, {{190, 299}})},
+            "r0 and r1 both played IMEIs 190-199: merged, every count of those terminals would be "
+            "doubled"},
+        {"shards of different counts", {first, shard(3, {0}, {{100, 132}})},
+            "r0 and r1 both played IMEIs 100-132: merged"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < c.reports.size(); ++i)
+            names.push_back("r" + std::to_string(i));
+        const std::string refusal = loadreport::SharedTerminals(c.reports, names);
+        EXPECT_EQ(refusal.substr(0, c.refusal.size()), c.refusal);
+        EXPECT_EQ(refusal.empty(), c.refusal.empty()) << refusal;
+    }
+}
+
 } // namespace
