@@ -14,8 +14,8 @@ namespace {
 
 struct NmeaTally
 {
-    std::vector<Point> rmcPoints;
-    std::vector<Point> ggaPoints;
+    std::vector<NmeaFix> rmcFixes;
+    std::vector<NmeaFix> ggaFixes;
     bool rmcSeen = false; // any RMC with a good checksum, even void or unreadable ones
     std::size_t wrongChecksums = 0;
     std::size_t noFixes = 0; // RMC marked void, GGA of fix quality 0
@@ -46,24 +46,29 @@ void TallySentence(std::string_view line, NmeaTally &tally)
     else if (fix.status == NmeaFix::Status::Unreadable)
         ++tally.unreadable;
     else
-        (rmc ? tally.rmcPoints : tally.ggaPoints).push_back(fix.point);
+        (rmc ? tally.rmcFixes : tally.ggaFixes).push_back(fix);
 }
 
-// GGA gives only the time of day: a step back of more than half a day is taken as midnight passing,
-// so pacing across midnight keeps going forward.
-void ContinueAcrossMidnight(std::vector<Point> &points)
+// The points of the fixes. GGA, and RMC logged without its date, give only the time of day: among
+// those, a step back of more than half a day is taken as midnight passing, so pacing across
+// midnight keeps going forward.
+std::vector<Point> PointsAcrossMidnight(const std::vector<NmeaFix> &fixes)
 {
+    std::vector<Point> points;
+    points.reserve(fixes.size());
     double days = 0;
     std::optional<double> previous;
-    for (Point &point : points) {
-        if (!point.time)
+    for (const NmeaFix &fix : fixes) {
+        points.push_back(fix.point);
+        if (!fix.point.time || fix.dated)
             continue;
-        const double timeOfDay = *point.time;
+        const double timeOfDay = *fix.point.time;
         if (previous && timeOfDay < *previous - 43200)
             days += 86400;
         previous = timeOfDay;
-        point.time = timeOfDay + days;
+        points.back().time = timeOfDay + days;
     }
+    return points;
 }
 
 } // namespace
@@ -77,12 +82,7 @@ RouteResult ReadNmeaRoute(std::string_view content, std::string_view name)
             TallySentence(line, tally);
     }
     RouteResult result;
-    if (tally.rmcSeen) {
-        result.route.points = std::move(tally.rmcPoints);
-    } else {
-        ContinueAcrossMidnight(tally.ggaPoints);
-        result.route.points = std::move(tally.ggaPoints);
-    }
+    result.route.points = PointsAcrossMidnight(tally.rmcSeen ? tally.rmcFixes : tally.ggaFixes);
 
     std::vector<std::string> skipped;
     if (tally.wrongChecksums > 0)

@@ -108,6 +108,7 @@ NmeaFix ReadRmcFix(const std::vector<std::string_view> &fields)
         if (!timeOfDay || (!fields[9].empty() && !days))
             return {};
         fix.point.time = days ? static_cast<double>(*days * 86400) + *timeOfDay : *timeOfDay;
+        fix.dated = days.has_value();
     }
     return fix;
 }

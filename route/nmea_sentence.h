@@ -30,6 +30,7 @@ struct NmeaFix
     };
     Status status = Status::Unreadable;
     Point point;
+    bool dated = false; // point.time is Unix seconds; otherwise, when there is one, the time of day
 };
 
 // fields are the sentence body split at ',' (fields[0] is "GPRMC" and so on). RMC: status 'V' is

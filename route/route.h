@@ -23,8 +23,8 @@ struct Point
     double longitude = 0; // degrees, east positive
     double latitude = 0; // degrees, north positive
     // Seconds: Unix time for GPX and NMEA RMC, seconds from midnight of the log's first day for
-    // NMEA GGA (which has no date), the CSV's own seconds column; only differences between points
-    // are used for pacing.
+    // NMEA GGA (which has no date) and RMC logged without its date, the CSV's own seconds column;
+    // only differences between points are used for pacing.
     std::optional<double> time;
 };
 
