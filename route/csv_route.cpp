@@ -1,10 +1,12 @@
-// CSV routes: one "longitude,latitude[,seconds]" a line. A route file is small and hand-made, so
-// the first bad line stops the reading with its number rather than being skipped silently.
+// CSV routes: one "longitude,latitude[,seconds]" a line, after an optional header line. A route
+// file is small and hand-made, so the first bad line stops the reading with its number rather than
+// being skipped silently.
 #include "platform/runtime/text_file.h"
 #include "route/route_formats.h"
 #include "route/text_fields.h"
 
 #include <string>
+#include <utility>
 
 namespace route {
 
@@ -37,15 +39,29 @@ std::string ReadCsvLine(std::string_view line, Point &point)
     return {};
 }
 
+// A spreadsheet's export starts with the columns' names ("lon,lat,time"): a line in which no field
+// is a number.
+bool IsHeader(std::string_view line)
+{
+    for (const std::string_view field : SplitFields(line, ','))
+        if (ReadNumber(field))
+            return false;
+    return true;
+}
+
 } // namespace
 
 RouteResult ReadCsvRoute(std::string_view content, std::string_view name)
 {
     RouteResult result;
     const std::vector<std::string_view> lines = platform::SplitLines(content);
+    bool firstLine = true;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = Trim(lines[i]);
         if (line.empty() || line.front() == '#')
+            continue;
+        // Only the first line may be a header: a line of words further down is a mistake.
+        if (std::exchange(firstLine, false) && IsHeader(line))
             continue;
         Point point;
         const std::string reason = ReadCsvLine(line, point);
@@ -55,7 +71,8 @@ RouteResult ReadCsvRoute(std::string_view content, std::string_view name)
         result.route.points.push_back(point);
     }
     if (result.route.points.empty())
-        result.error = std::string(name) + ": no point in the file (only blank or # lines)";
+        result.error
+            = std::string(name) + ": no point in the file (only blank or # lines, or a header)";
     return result;
 }
 

@@ -2,8 +2,9 @@
 // file, told apart by their content. Readers return a result with an error text, never throw.
 //
 // CSV: one "longitude,latitude[,seconds]" per line; blank lines and lines whose first non-blank
-// character is '#' are skipped; white space around the numbers is allowed; numbers are read the
-// same way whatever the locale. Any other line is an error naming the file and the line.
+// character is '#' are skipped, and so is a first line with no number in it (a header such as
+// "lon,lat,time"); white space around the numbers is allowed; numbers are read the same way
+// whatever the locale. Any other line is an error naming the file and the line.
 // GPX 1.0/1.1: the track points in document order across every track and segment, else the route
 // points, else the waypoints, each with its optional <time>; namespaces and extensions ignored.
 // NMEA 0183: $GPRMC/$GNRMC fixes (void ones skipped), or $GPGGA/$GNGGA when the log has no RMC;

@@ -36,6 +36,9 @@ TEST(CsvRoute, ReadsGoodFiles)
             "1,2\n",
             {{1, 2, {}}}},
         {"negative seconds", "1,2,-1.5\n", {{1, 2, -1.5}}},
+        {"header line", "lon,lat,time\n1,2,3\n", {{1, 2, 3}}},
+        {"header after a comment and a byte order mark",
+            "\xEF\xBB\xBF# exported\r\n Longitude , Latitude \r\n1,2\r\n", {{1, 2, {}}}},
     };
     for (const GoodCsv &c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,8 +80,13 @@ TEST(CsvRoute, RefusesBadLinesNamingFileAndLine)
         {"39.9,116.4\n", "r.csv:1: latitude 116.4 is outside -90..90"},
         // The first bad line is the one reported, after good ones.
         {"1,2\r\n3,4\r\nx,5\r\ny,6\r\n", "r.csv:3: longitude \"x\" is not a number"},
-        {"", "r.csv: no point in the file (only blank or # lines)"},
-        {"\n  \n# only a comment\n", "r.csv: no point in the file (only blank or # lines)"},
+        {"", "r.csv: no point in the file (only blank or # lines, or a header)"},
+        {"\n  \n# only a comment\n",
+            "r.csv: no point in the file (only blank or # lines, or a header)"},
+        {"lon,lat,time\n", "r.csv: no point in the file (only blank or # lines, or a header)"},
+        // One header at the top, and nowhere else.
+        {"lon,lat\nlon,lat\n1,2\n", "r.csv:2: longitude \"lon\" is not a number"},
+        {"1,2\nlon,lat\n", "r.csv:2: longitude \"lon\" is not a number"},
         // Bytes that are not text stay out of the message, which must remain valid UTF-8.
         {std::string("\x01\xFF\xE4\xBD\xA0,1\n"),
             "r.csv:1: longitude \"\\x01\\xFF你\" is not a number"},

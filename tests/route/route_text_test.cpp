@@ -56,8 +56,8 @@ TEST_F(RouteFile, ReadsAFileAndNamesItInMessages)
     routetest::ExpectError(route::ReadRouteFile(bad),
         bad + ":2: missing latitude; expected longitude,latitude[,seconds]");
     const std::string empty = Write("empty.csv", "");
-    routetest::ExpectError(
-        route::ReadRouteFile(empty), empty + ": no point in the file (only blank or # lines)");
+    routetest::ExpectError(route::ReadRouteFile(empty),
+        empty + ": no point in the file (only blank or # lines, or a header)");
 }
 
 TEST_F(RouteFile, OpensANameGivenInUtf8)
