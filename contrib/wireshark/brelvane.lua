@@ -8,6 +8,12 @@
 -- Preferences: brelvane.tcp_port (default 9100), brelvane.key (the pre-shared key; when empty the
 -- BRELVANE_KEY environment variable is used, so the key need not be on a command line), and
 -- brelvane.empty_key (verify checks with the empty key when no key is set).
+--
+-- The key is hashed as the bytes Wireshark holds it in: UTF-8 for the preference (the variable's
+-- bytes as they are). The window and the command-line tools hash the key in the encoding of their
+-- locale (the ANSI code page on Windows), so a key with characters outside ASCII verifies here only
+-- when they ran under UTF-8: a Chinese key typed under GBK (code page 936) has other bytes, another
+-- key text, and every check of theirs shows as wrong here.
 
 local MAX_TRUSTED_BODY = 64 * 1024 -- a longer length is not believed, as in the tool
 
@@ -69,7 +75,8 @@ local function md5(message)
 end
 
 -- The key text as the tool derives it: 32 zero bytes for an empty key, otherwise the upper-case
--- hex of the MD5 of the key's bytes (UTF-8, as Wireshark keeps preference text).
+-- hex of the MD5 of the key's bytes (UTF-8, as Wireshark keeps preference text, where the tool
+-- takes its locale's encoding: see the top of this file).
 local function key_text(key)
     if key == "" then return string.rep("\0", 32) end
     return (md5(key):gsub(".", function(c) return string.format("%02X", c:byte()) end))
@@ -104,7 +111,10 @@ brelvane.experts = { expert_wrong_check, expert_unrecognised }
 
 brelvane.prefs.tcp_port = Pref.uint("TCP port", 9100, "The server's TCP port")
 brelvane.prefs.key = Pref.string("Pre-shared key", "",
-    "Key to verify checks with; when empty, the BRELVANE_KEY environment variable if set")
+    "Key to verify checks with; when empty, the BRELVANE_KEY environment variable if set. "
+        .. "Hashed as its UTF-8 bytes: the Brelvane window and tools hash it in their locale's "
+        .. "encoding, so a key with Chinese characters used under GBK (code page 936) has other "
+        .. "bytes there, and its checks show as wrong here")
 brelvane.prefs.empty_key = Pref.bool("Verify with the empty key", false,
     "When no key is set, verify checks with the empty key (32 zero bytes)")
 
