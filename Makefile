@@ -1,20 +1,26 @@
 # The README's commands. Each one installs what is missing first, then configures and builds.
 SHELL := /bin/bash
-.PHONY: deps build run test test-asan test-tsan test-windows dist-windows bench fuzz fuzz-short lint clean release install package check-package
+.PHONY: deps deps-window build run test test-asan test-tsan test-windows dist-windows bench fuzz fuzz-short lint clean release install package check-package
 
 JOBS ?= $(shell nproc)
 
 deps:
 	@bash scripts/install-deps.sh
 
+# What the window alone needs: `make run` does not wait for the packages of the tests.
+deps-window:
+	@bash scripts/install-deps.sh window
+
 build: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
-# Only the window and what it links: the tests, fuzzers and benchmarks wait for `make test`.
-run: deps
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target brelvane
+# Only the window and what it links, configured without the tests, fuzzers, benchmarks and
+# command-line tools (the `window` preset, in the default build's tree, so `make test` afterwards
+# reuses what this compiled).
+run: deps-window
+	cmake --preset window
+	cmake --build --preset window -j $(JOBS) --target brelvane
 	./build/default/brelvane
 
 test: build

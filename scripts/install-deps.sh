@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Brelvane needs to build, test and run, by name, only when one is
-# missing. Both `make run` and `make test` call this first; nothing else is fetched from anywhere.
+# Installs the Debian packages Brelvane needs, by name, only when one is missing; nothing else is
+# fetched from anywhere. `install-deps.sh window` installs what building and running the window
+# needs (`make run`), so the window opens without waiting for wine, mingw-w64, clang or tshark;
+# `install-deps.sh` with no argument installs both lists (`make test` and every other target).
 set -euo pipefail
 
-packages=(
+# Building and running the window: the compiler and build tools, Qt with the Chinese font and
+# translations its labels and buttons need, Asio's headers (session/, which holds the reply rule
+# the inspector shares, is configured with the window), and python3 for the README's echo server.
+window_packages=(
     cmake g++ make pkgconf ninja-build
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev fonts-wqy-microhei qt6-translations-l10n
+    libasio-dev
+    python3
+)
+
+# Everything else: the command-line tools' libraries, the tests and benchmarks, the fuzzers
+# (clang), the dissector's tests (tshark), the Windows build (mingw-w64, wine, GoogleTest's
+# sources), the package and its checks, and static analysis.
+test_packages=(
+    libcli11-dev nlohmann-json3-dev libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-    clang libclang-rt-dev
-    xvfb xauth fonts-wqy-microhei qt6-translations-l10n
-    libasio-dev libcli11-dev nlohmann-json3-dev libpugixml-dev
+    clang libclang-rt-dev clang-tidy cppcheck
+    xvfb xauth
     tshark
     g++-mingw-w64-x86-64-posix wine64 googletest icoutils nsis
     help2man desktop-file-utils dpkg-dev man-db x11-utils
-    python3
 )
+
+case "${1:-all}" in
+window) packages=("${window_packages[@]}") ;;
+all) packages=("${window_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: $0 [window]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
