@@ -138,6 +138,28 @@ TEST_P(WiresharkDissector, ShowsTheFieldsProtocolDecodes)
     EXPECT_EQ(expected.count("brelvane.check_ok") > 0, c.verified);
 }
 
+// The capture the package ships for the README's tshark example, taken with dumpcap while
+// brelvane-cli played the sample drive against brelvane-server, both with the key "secret": every
+// byte must read as a frame, and every check as right.
+TEST(SampleCapture, EveryFrameReadsWithItsCheckRightUnderTheSamplesKey)
+{
+    if (testsupport::FindTshark().empty())
+        GTEST_SKIP() << "no tshark on this machine";
+    const FieldValues shown = dissectortest::TsharkFields(BRELVANE_DISSECTOR,
+        BRELVANE_SAMPLES_DIR "/session.pcapng", {"-o", "brelvane.key:secret"}, {});
+    const auto count = [&shown](const char *field) {
+        const auto found = shown.find(field);
+        return found == shown.end() ? std::size_t {0} : found->second.size();
+    };
+    EXPECT_GE(count("brelvane.type"), 8u);
+    EXPECT_EQ(count("brelvane.check_ok"), count("brelvane.type"));
+    EXPECT_EQ(count("brelvane.imei"), 1u); // one login
+    EXPECT_GE(count("brelvane.lon"), 3u);
+    EXPECT_EQ(count("brelvane.unrecognised"), 0u);
+    for (const std::string &ok : shown.at("brelvane.check_ok"))
+        EXPECT_EQ(ok, "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, WiresharkDissector,
     ::testing::Values(KeyCase {"KeyOnAnotherPort", u"密钥-test", {"-o", "brelvane.key:密钥-test"},
                           {}, true, 19100},

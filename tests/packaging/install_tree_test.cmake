@@ -1,8 +1,8 @@
 # Installs the build into a staging folder with DESTDIR and a prefix of its own, then checks the
 # tree the way a desktop, man and Wireshark would use it: nothing lands outside DESTDIR/prefix,
 # the desktop entry validates and names a program and an icon that are there, every painted icon
-# size sits in the folder of its size, each tool has a man page, and the dissector is in the
-# folder Wireshark reads.
+# size sits in the folder of its size, each tool has a man page, the samples the README's examples
+# use are there as shipped, and the dissector is in the folder Wireshark reads.
 set(stage ${WORK_DIR}/stage)
 set(prefix /opt/brelvane)
 set(root ${stage}${prefix})
@@ -113,6 +113,23 @@ if(LUA_DIR)
         endif()
     endif()
 endif()
+
+file(GLOB samples RELATIVE ${SAMPLES_SOURCE} ${SAMPLES_SOURCE}/*)
+if(NOT samples)
+    fail("no samples in ${SAMPLES_SOURCE}")
+endif()
+foreach(sample IN LISTS samples)
+    set(installed_sample ${root}/share/brelvane/samples/${sample})
+    if(NOT EXISTS ${installed_sample})
+        fail("sample ${sample} not in share/brelvane/samples")
+        continue()
+    endif()
+    file(SHA256 ${installed_sample} installed_hash)
+    file(SHA256 ${SAMPLES_SOURCE}/${sample} source_hash)
+    if(NOT installed_hash STREQUAL source_hash)
+        fail("installed sample ${sample} differs from samples/${sample}")
+    endif()
+endforeach()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 if(failures)
