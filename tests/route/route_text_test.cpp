@@ -4,12 +4,12 @@
 #include "route/route.h"
 #include "route/text_fields.h"
 #include "route_test_util.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace {
 
@@ -36,26 +36,17 @@ TEST(RouteText, FormatIsToldByContentNotName)
 class RouteFile : public ::testing::Test
 {
 protected:
-    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir())
-        / ("route_file_" + std::to_string(std::random_device {}()));
-    void SetUp() override { std::filesystem::create_directories(dir_); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Write(const std::string &name, const std::string &content)
-    {
-        const std::filesystem::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
-    }
+    testsupport::TemporaryFolder folder_;
 };
 
 TEST_F(RouteFile, ReadsAFileAndNamesItInMessages)
 {
-    const std::string path = Write("drive.txt", "1,2,0\n3,4,1\n");
+    const std::string path = folder_.Write("drive.txt", "1,2,0\n3,4,1\n");
     routetest::ExpectPoints(route::ReadRouteFile(path), {{1, 2, 0}, {3, 4, 1}});
-    const std::string bad = Write("bad.txt", "1,2\n1\n");
+    const std::string bad = folder_.Write("bad.txt", "1,2\n1\n");
     routetest::ExpectError(route::ReadRouteFile(bad),
         bad + ":2: missing latitude; expected longitude,latitude[,seconds]");
-    const std::string empty = Write("empty.csv", "");
+    const std::string empty = folder_.Write("empty.csv", "");
     routetest::ExpectError(route::ReadRouteFile(empty),
         empty + ": no point in the file (only blank or # lines, or a header)");
 }
@@ -64,7 +55,7 @@ TEST_F(RouteFile, OpensANameGivenInUtf8)
 {
     // Hangul has no form in code page 1252 nor in 936: on Windows the name must be opened by its
     // UTF-16 form, not through the ANSI code page.
-    const std::filesystem::path path = dir_ / u8"路线-지도.csv";
+    const std::filesystem::path path = folder_.Path() / u8"路线-지도.csv";
     if (!(std::ofstream(path, std::ios::binary) << "1,2\n"))
         GTEST_SKIP() << "no such name can be made here (wine needs a UTF-8 Unix locale for it)";
     const std::u8string utf8 = path.u8string();
@@ -77,7 +68,7 @@ TEST_F(RouteFile, ReadsAFileLargerThanOneBuffer)
     std::string content;
     for (int i = 0; i < 20000; ++i)
         content += "116.397,39.908," + std::to_string(i) + "\n";
-    const route::RouteResult result = route::ReadRouteFile(Write("long.csv", content));
+    const route::RouteResult result = route::ReadRouteFile(folder_.Write("long.csv", content));
     ASSERT_EQ(result.error, "");
     ASSERT_EQ(result.route.points.size(), 20000u);
     EXPECT_EQ(result.route.points.back().time, 19999);
@@ -85,11 +76,11 @@ TEST_F(RouteFile, ReadsAFileLargerThanOneBuffer)
 
 TEST_F(RouteFile, RefusesFilesThatCannotBeRead)
 {
-    const std::string missing = (dir_ / "missing.csv").string();
+    const std::string missing = (folder_.Path() / "missing.csv").string();
     routetest::ExpectError(
         route::ReadRouteFile(missing), missing + ": cannot be opened: No such file or directory");
-    routetest::ExpectError(
-        route::ReadRouteFile(dir_.string()), dir_.string() + ": is a folder, not a file");
+    routetest::ExpectError(route::ReadRouteFile(folder_.Path().string()),
+        folder_.Path().string() + ": is a folder, not a file");
 }
 
 TEST(RouteNumbers, ReadNumberTakesOnlyWholeFiniteDecimals)

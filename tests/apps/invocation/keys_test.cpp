@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include <gtest/gtest.h>
 
 #include "apps/invocation/key_sources.h"
 #include "apps/invocation/keys_file.h"
 #include "apps/invocation/utf8_text.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -92,16 +92,7 @@ TEST(KeySources, CommandLineThenFileThenEnvironment)
 class KeyFile : public ::testing::Test
 {
 protected:
-    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir())
-        / ("key_file_" + std::to_string(std::random_device {}()));
-    void SetUp() override { std::filesystem::create_directories(dir_); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Write(const std::string &name, const std::string &content)
-    {
-        const std::filesystem::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
-    }
+    testsupport::TemporaryFolder folder_;
     static invocation::KeyTextChoice FromFile(const std::string &path)
     {
         return invocation::ChooseKeyText({std::nullopt, path, std::nullopt});
@@ -121,7 +112,7 @@ TEST_F(KeyFile, TheKeyIsTheFirstLineWithoutAByteOrderMark)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const invocation::KeyTextChoice key = FromFile(Write("key", c.content));
+        const invocation::KeyTextChoice key = FromFile(folder_.Write("key", c.content));
         EXPECT_EQ(key.error, "");
         EXPECT_EQ(key.keyText, KeyOf(u"secret"));
     }
@@ -129,8 +120,8 @@ TEST_F(KeyFile, TheKeyIsTheFirstLineWithoutAByteOrderMark)
 
 TEST_F(KeyFile, RefusesAFileThatHoldsNoKey)
 {
-    const std::string folder = dir_.string();
-    const std::string missing = (dir_ / "missing").string();
+    const std::string folder = folder_.Path().string();
+    const std::string missing = (folder_.Path() / "missing").string();
     const struct
     {
         const char *name;
@@ -140,11 +131,12 @@ TEST_F(KeyFile, RefusesAFileThatHoldsNoKey)
         {"missing", missing,
             "--key-file: " + missing + ": cannot be opened: No such file or directory"},
         {"a folder", folder, "--key-file: " + folder + ": is a folder, not a file"},
-        {"empty", Write("empty", ""), "no key on its first line"},
-        {"only a byte order mark", Write("bom", "\xEF\xBB\xBF\r\n"), "no key on its first line"},
-        {"a blank first line", Write("blank", "\nsecret\n"), "no key on its first line"},
+        {"empty", folder_.Write("empty", ""), "no key on its first line"},
+        {"only a byte order mark", folder_.Write("bom", "\xEF\xBB\xBF\r\n"),
+            "no key on its first line"},
+        {"a blank first line", folder_.Write("blank", "\nsecret\n"), "no key on its first line"},
         {"past the size bound",
-            Write("big", "secret\n" + std::string(invocation::kMostKeyFileBytes - 6, '#')),
+            folder_.Write("big", "secret\n" + std::string(invocation::kMostKeyFileBytes - 6, '#')),
             "larger than 64 KiB"},
     };
     for (const auto &c : cases) {
@@ -158,8 +150,8 @@ TEST_F(KeyFile, RefusesAFileThatHoldsNoKey)
 
 TEST_F(KeyFile, KeyListsAreReadTheSameWay)
 {
-    const std::string folder = dir_.string();
-    const invocation::KeysFileResult bom = invocation::ReadKeysFile(Write("keys",
+    const std::string folder = folder_.Path().string();
+    const invocation::KeysFileResult bom = invocation::ReadKeysFile(folder_.Write("keys",
         "\xEF\xBB\xBF"
         "860000000000001,alpha\r\n"));
     EXPECT_EQ(bom.error, "");
@@ -171,8 +163,8 @@ TEST_F(KeyFile, KeyListsAreReadTheSameWay)
         std::string error;
     } refused[] = {
         {"a folder", folder, folder + ": is a folder, not a file"},
-        {"empty", Write("empty", ""), "empty: no \"imei,key\" line"},
-        {"only comments", Write("comments", "\xEF\xBB\xBF# none yet\n\n"),
+        {"empty", folder_.Write("empty", ""), "empty: no \"imei,key\" line"},
+        {"only comments", folder_.Write("comments", "\xEF\xBB\xBF# none yet\n\n"),
             "comments: no \"imei,key\" line"},
     };
     for (const auto &c : refused) {

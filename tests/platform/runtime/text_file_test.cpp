@@ -2,27 +2,16 @@
 // back byte for byte, and the line and byte-order-mark rules every reader of them shares.
 #include "platform/runtime/text_file.h"
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-
 #include <gtest/gtest.h>
+
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 class TextFile : public ::testing::Test
 {
 protected:
-    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir())
-        / ("text_file_" + std::to_string(std::random_device {}()));
-    void SetUp() override { std::filesystem::create_directories(dir_); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Write(const std::string &name, const std::string &content)
-    {
-        const std::filesystem::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
-    }
+    testsupport::TemporaryFolder folder_;
 };
 
 TEST_F(TextFile, ReadsWholeFilesUpToTheBound)
@@ -46,7 +35,7 @@ TEST_F(TextFile, ReadsWholeFilesUpToTheBound)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const platform::TextFileResult read
-            = platform::ReadTextFile(Write("f", c.content), c.bound);
+            = platform::ReadTextFile(folder_.Write("f", c.content), c.bound);
         EXPECT_EQ(read.error, "");
         EXPECT_EQ(read.content, c.content);
     }
@@ -62,11 +51,12 @@ TEST_F(TextFile, RefusesWhatIsNoTextFileToRead)
         std::string error;
     };
     std::vector<Case> cases {
-        {"missing", (dir_ / "missing").string(), 16, "cannot be opened: No such file or directory"},
-        {"a folder", dir_.string(), 16, "is a folder, not a file"},
-        {"one byte past the bound", Write("long", std::string(101, 'x')), 100,
+        {"missing", (folder_.Path() / "missing").string(), 16,
+            "cannot be opened: No such file or directory"},
+        {"a folder", folder_.Path().string(), 16, "is a folder, not a file"},
+        {"one byte past the bound", folder_.Write("long", std::string(101, 'x')), 100,
             "larger than 100 bytes"},
-        {"past a bound in KiB", Write("longer", std::string(65 * 1024, 'x')), 64 * 1024,
+        {"past a bound in KiB", folder_.Write("longer", std::string(65 * 1024, 'x')), 64 * 1024,
             "larger than 64 KiB"},
     };
 #ifndef _WIN32
