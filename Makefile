@@ -122,7 +122,7 @@ check-package:
 # outside. Their packages (debootstrap, buildah) are installed by these targets alone.
 .PHONY: image check-image image-deps
 image-deps:
-	@bash scripts/install-image-deps.sh
+	@bash scripts/install-deps.sh image
 
 image: image-deps
 	PACKAGE_BUILD=$(PACKAGE_BUILD) bash scripts/build-image.sh

@@ -2,7 +2,8 @@
 # Installs the Debian packages Brelvane needs, by name, only when one is missing; nothing else is
 # fetched from anywhere. `install-deps.sh window` installs what building and running the window
 # needs (`make run`), so the window opens without waiting for wine, mingw-w64, clang or tshark;
-# `install-deps.sh` with no argument installs both lists (`make test` and every other target).
+# `install-deps.sh` with no argument installs both lists (`make test` and every other target);
+# `install-deps.sh image` installs what `make image` and `make check-image` need, and nothing else.
 set -euo pipefail
 
 # Building and running the window: the compiler and build tools, Qt with the Chinese font and
@@ -28,11 +29,18 @@ test_packages=(
     help2man desktop-file-utils dpkg-dev man-db x11-utils
 )
 
+# The container image: debootstrap makes its Debian base from the configured mirror (checked
+# against Debian's archive keys), buildah builds and runs it (chroot isolation, so no container
+# runtime is needed), python3 reads the load reports. Building and testing the programs needs none
+# of it.
+image_packages=(debootstrap debian-archive-keyring buildah python3)
+
 case "${1:-all}" in
 window) packages=("${window_packages[@]}") ;;
+image) packages=("${image_packages[@]}") ;;
 all) packages=("${window_packages[@]}" "${test_packages[@]}") ;;
 *)
-    echo "usage: $0 [window]" >&2
+    echo "usage: $0 [window|image]" >&2
     exit 2
     ;;
 esac
