@@ -1,33 +1,16 @@
-// The options of brelvane-cli, read with CLI11. The key has no default to show and its value is
-// never echoed back in an error.
+// The options of brelvane-cli, read the tools' one way (apps/invocation/tool_command_line.h). The
+// key has no default to show and its value is never echoed back in an error.
 #include "apps/cli/cli_options.h"
 
-#include <CLI/CLI.hpp>
-#include <cmath>
-#include <cstdlib>
 #include <iostream>
+
+#include "apps/invocation/tool_command_line.h"
 
 namespace cli {
 
 namespace {
 
-// Fractional seconds and counts; a short message instead of CLI11's range with DBL_MAX in it.
-CLI::Validator Number(bool zeroAllowed)
-{
-    return CLI::Validator(
-        [zeroAllowed](std::string &text) -> std::string {
-            char *end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            const bool number
-                = !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
-            if (number && (value > 0 || (zeroAllowed && value == 0)))
-                return {};
-            return zeroAllowed ? "expects a number, 0 or above" : "expects a number above 0";
-        },
-        zeroAllowed ? "NUMBER >= 0" : "NUMBER > 0");
-}
-
-// Only problems CLI11 cannot see: what is needed depends on whether decode was asked for.
+// Only problems the parser cannot see: what is needed depends on whether decode was asked for.
 std::string MissingForRun(const CliOptions &o)
 {
     if (o.host.empty())
@@ -45,95 +28,109 @@ std::string MissingForRun(const CliOptions &o)
     return {};
 }
 
+// Key options of both the run and decode, so each one's --help lists them.
+void AddKeyOptions(CLI::App &app, CliOptions &o)
+{
+    auto *key
+        = app.add_option("--key", o.key, "Pre-shared key (prefer --key-file or BRELVANE_KEY)");
+    app.add_option("--key-file", o.keyFile, "File whose first line is the pre-shared key")
+        ->excludes(key);
+}
+
+const char *const kFooter = R"(Commands:
+  decode [--key K | --key-file FILE] [--json] [HEX...]
+                        Splits hex text (stdin when no HEX is given) into frames and decodes them;
+                        with a key each check is verified, and a wrong one is shown with the value
+                        it should have (brelvane-cli decode --help)
+
+Environment:
+  BRELVANE_KEY  the pre-shared key, when neither --key nor --key-file is given
+
+Exit status:
+  0  the run ended as asked: its duration or count, the end of the route, or Ctrl+C
+  1  --expect-replies was given and a frame got no reply in time, a reply's check was wrong, or
+     the server closed the connection with frames unanswered; or stdout could not be written
+  2  bad options or input, with a message naming the option
+  3  the server could not be reached at all
+)";
+
 } // namespace
 
 ParseOutcome ParseCommandLine(int argc, char **argv)
 {
     ParseOutcome out;
     CliOptions &o = out.options;
-    CLI::App app {"A scripted GPS terminal: logs in, sends heartbeats, positions and hand-built "
-                  "frames, matches replies, reconnects.",
-        "brelvane-cli"};
-    app.footer("Key: --key, else --key-file, else the BRELVANE_KEY environment variable.\n"
-               "Exit status: 0 the run ended as asked; 1 --expect-replies and a reply was "
-               "missing, late or had a wrong check; 2 bad options or input; 3 the server could "
-               "not be reached.\n");
+    invocation::ToolCommandLine line("brelvane-cli",
+        "A scripted GPS terminal: logs in, sends heartbeats, positions and hand-built frames, "
+        "matches replies, reconnects.");
+    CLI::App &app = line.App();
+    app.footer(kFooter);
 
     app.add_option("--host", o.host, "Server host name or IPv4 address");
-    app.add_option("--port", o.port, "Server TCP port")->check(CLI::Range(1, 65535));
+    line.AddNumber("--port", o.port, invocation::kPortRule, "Server TCP port");
     app.add_option("--imei", o.imei, "The terminal's IMEI");
-    auto *key
-        = app.add_option("--key", o.key, "Pre-shared key (prefer --key-file or BRELVANE_KEY)");
-    app.add_option("--key-file", o.keyFile, "File whose first line is the pre-shared key")
-        ->excludes(key);
-    app.add_option("--heartbeat", o.heartbeat, "Send a heartbeat every SECONDS")
-        ->check(Number(false));
-    app.add_option("--position-every", o.positionEvery, "Send a position every SECONDS")
-        ->check(Number(false));
+    AddKeyOptions(app, o);
+    line.AddNumber(
+        "--heartbeat", o.heartbeat, invocation::kSecondsRule, "Send a heartbeat every SECONDS");
+    line.AddNumber("--position-every", o.positionEvery, invocation::kSecondsRule,
+        "Send a position every SECONDS");
     auto *lonlat = app.add_option("--lonlat", o.lonlat, "Fixed position LON,LAT");
-    app.add_option("--route", o.routeFile, "Route file: CSV, GPX or NMEA, told by its content")
-        ->excludes(lonlat);
-    app.add_flag("--follow-time", o.followTime, "Play the route at the pace of its timestamps");
-    app.add_option("--speed", o.speed, "Pace factor for --follow-time")
-        ->check(Number(false))
-        ->capture_default_str();
-    app.add_flag("--loop", o.loop, "Start the route again after its last point");
-    app.add_option("--send", o.send,
-           "A hand-built frame as hex, sent once after the login "
-           "(repeatable)")
+    auto *route = app.add_option("--route", o.routeFile,
+                         "Route file: CSV, GPX or NMEA, told by its content")
+                      ->excludes(lonlat);
+    auto *followTime = app.add_flag("--follow-time", o.followTime,
+                              "Play the route at the pace of its timestamps")
+                           ->needs(route);
+    line.AddNumber("--speed", o.speed, invocation::kSpeedRule,
+            "Pace factor for --follow-time: 2 plays twice as fast")
+        ->needs(followTime);
+    app.add_flag("--loop", o.loop, "Start the route again after its last point")->needs(route);
+    app.add_option(
+           "--send", o.send, "A hand-built frame as hex, sent once after the login (repeatable)")
         ->allow_extra_args(false);
     auto *duration
-        = app.add_option("--duration", o.duration, "End after SECONDS")->check(Number(false));
-    app.add_option("--count", o.count, "End after N frames (the login included)")
-        ->check(Number(false))
+        = line.AddNumber("--duration", o.duration, invocation::kSecondsRule, "End after SECONDS");
+    line.AddNumber("--count", o.count, invocation::kFrameCountRule,
+            "End after N frames (the login included)")
         ->excludes(duration);
-    app.add_flag("--reconnect", o.reconnect, "Reconnect with backoff when the connection ends");
-    app.add_option("--reconnect-delay", o.reconnectDelay, "First reconnect wait in SECONDS")
-        ->check(Number(false))
-        ->capture_default_str();
-    app.add_option("--reconnect-max", o.reconnectMax, "Longest reconnect wait in SECONDS")
-        ->check(Number(false))
-        ->capture_default_str();
-    app.add_option("--reply-timeout", o.replyTimeout, "Wait for a reply at most SECONDS (0: none)")
-        ->check(Number(true))
-        ->capture_default_str();
-    app.add_option("--connect-timeout", o.connectTimeout, "Give up a connect after SECONDS")
-        ->check(Number(false))
-        ->capture_default_str();
+    auto *reconnect = app.add_flag(
+        "--reconnect", o.reconnect, "Reconnect with backoff when the connection ends");
+    line.AddNumber("--reconnect-delay", o.reconnectDelay, invocation::kSecondsRule,
+            "First reconnect wait in SECONDS")
+        ->needs(reconnect);
+    line.AddNumber("--reconnect-max", o.reconnectMax, invocation::kSecondsRule,
+            "Longest reconnect wait in SECONDS")
+        ->needs(reconnect);
+    line.AddNumber("--reply-timeout", o.replyTimeout, invocation::kTimeoutSecondsRule,
+        "Wait for a reply at most SECONDS (0: no limit)");
+    line.AddNumber("--connect-timeout", o.connectTimeout, invocation::kSecondsRule,
+        "Give up a connect after SECONDS");
     app.add_flag("--expect-replies", o.expectReplies,
         "Exit 1 when a frame gets no reply in time or a reply's check is wrong");
     app.add_flag("--json", o.json, "JSON Lines on stdout instead of human lines");
 
-    auto *decode = app.add_subcommand("decode",
-        "Split hex text into frames and decode them "
-        "(reads stdin when no HEX is given)");
+    CLI::App *decode = line.AddSubcommand("decode",
+        "Splits hex text (stdin when no HEX is given) into frames and decodes them; with a key "
+        "each check is verified, and a wrong one is shown with the value it should have.");
     decode->add_option("HEX", o.hex, "Hex text; white space is ignored");
-    decode->fallthrough();
+    AddKeyOptions(*decode, o);
+    decode->add_flag("--json", o.json, "JSON Lines on stdout instead of human lines");
+    decode->footer(R"(Environment:
+  BRELVANE_KEY  the pre-shared key, when neither --key nor --key-file is given
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        out.exitNow = app.exit(e);
+Exit status:
+  0  every frame was decoded and written (a wrong check is reported, not an error)
+  1  stdout could not be written
+  2  bad options, or text that is not hexadecimal
+)");
+
+    out.exitNow = line.Parse(argc, argv);
+    if (out.exitNow)
         return out;
-    } catch (const CLI::CallForAllHelp &e) {
-        out.exitNow = app.exit(e);
-        return out;
-    } catch (const CLI::ExtrasError &) {
-        // The extras could be the rest of an unquoted key: do not print them.
-        std::cerr << "brelvane-cli: unexpected arguments on the command line (see --help)\n";
-        out.exitNow = kExitBadInput;
-        return out;
-    } catch (const CLI::ParseError &e) {
-        std::cerr << "brelvane-cli: " << e.what() << "\n";
-        out.exitNow = kExitBadInput;
-        return out;
-    }
     o.decode = decode->parsed();
     if (!o.decode) {
-        if (const auto missing = MissingForRun(o); !missing.empty()) {
-            std::cerr << "brelvane-cli: " << missing << "\n";
-            out.exitNow = kExitBadInput;
-        }
+        if (const auto missing = MissingForRun(o); !missing.empty())
+            out.exitNow = line.Refuse(missing);
     }
     return out;
 }

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "apps/invocation/exit_status.h"
+
 namespace cli {
 
-inline constexpr int kExitOk = 0;
+inline constexpr int kExitOk = invocation::kExitOk;
 inline constexpr int kExitNoReply = 1; // --expect-replies and a reply missing, late or wrong
-inline constexpr int kExitBadInput = 2;
-inline constexpr int kExitUnreachable = 3;
+inline constexpr int kExitWriteFailed = invocation::kExitWriteFailed; // stdout could not be written
+inline constexpr int kExitBadInput = invocation::kExitBadInput;
+inline constexpr int kExitUnreachable = invocation::kExitUnreachable;
 
 struct CliOptions
 {
@@ -49,7 +52,9 @@ struct CliOptions
 struct ParseOutcome
 {
     CliOptions options;
-    std::optional<int> exitNow; // help was printed (0) or the command line was refused (2)
+    // help or the version was printed (0, or 1 when stdout could not take it), or the command line
+    // was refused (2)
+    std::optional<int> exitNow;
 };
 
 // Parses argv; help and errors are printed here (errors to stderr, never with the key's value).

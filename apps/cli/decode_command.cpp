@@ -2,6 +2,7 @@
 // character here is a mistake to report, not a zero digit), then the frame reader and decoder.
 #include "apps/cli/decode_command.h"
 
+#include <cstdio>
 #include <istream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -43,6 +44,14 @@ std::vector<std::uint8_t> ReadHex(const std::string &text, std::string &error)
     return bytes;
 }
 
+// "%08X", as the inspector shows the value a wrong check should have had.
+std::string CheckText(const protocol::FrameCheckValue &check)
+{
+    char text[16];
+    (void)std::snprintf(text, sizeof text, "%08X", protocol::CheckValueForDisplay(check));
+    return text;
+}
+
 } // namespace
 
 int RunDecode(const CliOptions &options, std::istream &in, std::ostream &out, std::ostream &err)
@@ -80,6 +89,8 @@ int RunDecode(const CliOptions &options, std::istream &in, std::ostream &out, st
             if (frame) {
                 line["event"] = "frame";
                 line.update(FrameJson(*frame, itemBytes));
+                if (frame->checkVerified && !frame->checkOk)
+                    line["expected_check"] = CheckText(frame->expectedCheck);
             } else {
                 line["event"] = "unrecognised";
                 line["length"] = itemBytes.size();
@@ -97,7 +108,7 @@ int RunDecode(const CliOptions &options, std::istream &in, std::ostream &out, st
             << " B  "
             << (!frame->checkVerified   ? "未校验"
                        : frame->checkOk ? "校验正确"
-                                        : "校验错误");
+                                        : "校验错误，应为 " + CheckText(frame->expectedCheck));
         if (const auto fields = FieldsText(*frame); !fields.empty())
             out << "  " << fields;
         out << "  " << HexPreview(itemBytes, itemBytes.size()) << '\n';

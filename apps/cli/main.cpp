@@ -7,6 +7,22 @@
 #include "apps/cli/run_command.h"
 #include "apps/cli/run_plan.h"
 #include "apps/invocation/command_line.h"
+#include "apps/invocation/output_files.h"
+
+namespace {
+
+// A run or a decode whose lines could not be written (a full disk, a closed pipe) did not do its
+// job, whatever its verdict: a script must not read a 0 from it.
+int WithOutputChecked(int status)
+{
+    if (const std::string failed = invocation::FlushStandardOutput(); !failed.empty()) {
+        std::cerr << "brelvane-cli: " << failed << "\n";
+        return cli::kExitWriteFailed;
+    }
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -24,7 +40,7 @@ int main(int argc, char **argv)
         return *parsed.exitNow;
     const cli::CliOptions &options = parsed.options;
     if (options.decode)
-        return cli::RunDecode(options, std::cin, std::cout, std::cerr);
+        return WithOutputChecked(cli::RunDecode(options, std::cin, std::cout, std::cerr));
 
     auto plan = cli::MakeRunPlan(options);
     if (!plan.plan) {
@@ -33,5 +49,5 @@ int main(int argc, char **argv)
     }
     for (const auto &note : plan.plan->notes)
         std::cerr << "brelvane-cli: " << note << "\n";
-    return cli::RunTerminal(options, std::move(*plan.plan), std::cout);
+    return WithOutputChecked(cli::RunTerminal(options, std::move(*plan.plan), std::cout));
 }

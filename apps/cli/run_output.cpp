@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "apps/cli/event_format.h"
+#include "apps/invocation/system_text.h"
 #include "apps/invocation/utf8_text.h"
 
 namespace cli {
@@ -139,7 +140,8 @@ void RunOutput::OnDisconnected(session::Terminal &, const session::DisconnectedE
 {
     if (!event.byUs)
         m_tally.droppedUnanswered += event.unanswered;
-    const std::string reason = event.byUs ? "closed by us" : event.reason.message();
+    const std::string reason
+        = event.byUs ? "closed by us" : invocation::SystemErrorText(event.reason);
     std::string human = "disconnected: " + reason;
     if (event.unanswered != 0)
         human += ", " + std::to_string(event.unanswered) + " frame(s) unanswered";
@@ -155,8 +157,8 @@ void RunOutput::OnDisconnected(session::Terminal &, const session::DisconnectedE
 void RunOutput::OnError(session::Terminal &, const session::ErrorEvent &event)
 {
     ++m_tally.errors;
-    const std::string message
-        = event.refusal.empty() ? event.code.message() : invocation::Utf16ToUtf8(event.refusal);
+    const std::string message = event.refusal.empty() ? invocation::SystemErrorText(event.code)
+                                                      : invocation::Utf16ToUtf8(event.refusal);
     std::string human = std::string("error (") + ErrorKindName(event.kind) + "): " + message;
     nlohmann::ordered_json fields {
         {"kind", ErrorKindName(event.kind)}, {"message", message}, {"retry_in_s", nullptr}};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "apps/invocation/command_line.h"
+#include "apps/invocation/imei_text.h"
 #include "apps/invocation/utf8_text.h"
 #include "platform/runtime/runtime_numbers.h"
 #include "protocol/hand_built_frame.h"
@@ -31,6 +32,8 @@ PlanResult MakeRunPlan(const CliOptions &o)
         return {std::nullopt, "a key is needed: --key, --key-file or the BRELVANE_KEY variable"};
     t.keyText = *key.keyText;
 
+    if (!invocation::ReadImei(*o.imei))
+        return {std::nullopt, invocation::ImeiRefusal("--imei")};
     t.imeiText = invocation::Utf8ToUtf16(*o.imei);
     if (const auto login = protocol::MakeLogin(t.imeiText); !login.refusal.empty())
         return {std::nullopt, "--imei: " + invocation::Utf16ToUtf8(login.refusal)};

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <thread>
-
-#include <CLI/CLI.hpp>
 
 #ifdef _WIN32
 #include <io.h>
@@ -19,8 +18,12 @@
 #endif
 
 #include "apps/invocation/command_line.h"
+#include "apps/invocation/exit_status.h"
+#include "apps/invocation/imei_text.h"
 #include "apps/invocation/key_sources.h"
 #include "apps/invocation/keys_file.h"
+#include "apps/invocation/output_files.h"
+#include "apps/invocation/tool_command_line.h"
 #include "apps/load/report/load_report.h"
 #include "apps/load/report_commands.h"
 #include "apps/load/runner/descriptor_limit.h"
@@ -36,9 +39,9 @@ namespace {
 struct RunOptions
 {
     std::string host = "127.0.0.1";
-    std::uint16_t port = 0;
-    std::uint64_t terminals = 0;
-    std::int64_t imeiStart = 0;
+    std::optional<std::uint16_t> port; // required, as are terminals and imeiStart
+    std::optional<std::uint64_t> terminals;
+    std::string imeiStart;
     invocation::KeyChoice key;
     std::optional<std::string> keysFile;
     double ramp = 0;
@@ -50,26 +53,58 @@ struct RunOptions
     bool inFlight = false;
     double replyTimeout = 5;
     double connectTimeout = 10;
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::optional<unsigned> threads; // none: one per core
     std::vector<std::string> sourceAddresses;
     std::optional<std::string> shard;
     std::optional<std::string> reportFile;
 };
 
+constexpr const char *kProgram = "brelvane-load";
+
 int Refuse(const std::string &message)
 {
-    std::cerr << "brelvane-load: " << message << "\n";
-    return 2;
+    std::cerr << kProgram << ": " << message << "\n";
+    return invocation::kExitBadInput;
 }
+
+constexpr invocation::NumberRule kThreadsRule {true, 1, 1024, "", ""};
+
+const char *const kFooter = R"(Commands:
+  merge REPORT.json... [--report OUT.json]
+                        Adds the reports of shards into one (to stdout, or OUT.json): counts add,
+                        histograms add bucket by bucket, and the percentiles are computed again
+                        from the sums.
+  html REPORT.json      Writes the report as one self-contained html page to stdout.
+
+Environment:
+  BRELVANE_KEY          the key of every terminal, when neither --key nor --key-file is given
+  JOB_COMPLETION_INDEX  the shard's index for --shard /N (Kubernetes sets it in an Indexed Job)
+
+Exit status:
+  0  the run ended (its duration, or Ctrl+C) and its report was written; merge or html wrote
+     its output
+  1  an output could not be written: stdout, or the file of --report
+  2  bad options or input, with a message naming the option; nothing was sent
+  3  no terminal could connect at all
+)";
 
 // Every choice checked and made before anything connects; on a refusal, message says why.
 std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &message)
 {
     loadrun::LoadPlan plan;
     plan.host = o.host;
-    plan.port = o.port;
-    if (o.imeiStart <= 0) {
-        message = "--imei-start: an IMEI is a positive number";
+    plan.port = *o.port;
+    const std::optional<std::int64_t> imeiStart = invocation::ReadImei(o.imeiStart);
+    if (!imeiStart) {
+        message = invocation::ImeiRefusal("--imei-start");
+        return std::nullopt;
+    }
+    const std::uint64_t lastAfterFirst = *o.terminals - 1;
+    if (lastAfterFirst
+        > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - *imeiStart)) {
+        message = "--terminals: " + std::to_string(*o.terminals) + " terminals from --imei-start "
+            + o.imeiStart + " go past the largest IMEI, "
+            + std::to_string(std::numeric_limits<std::int64_t>::max());
         return std::nullopt;
     }
     loadrun::Shard shard;
@@ -84,7 +119,7 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
         }
         shard = parsed.shard;
     }
-    const loadrun::Slice slice = loadrun::SliceOf(o.imeiStart, o.terminals, shard);
+    const loadrun::Slice slice = loadrun::SliceOf(*imeiStart, *o.terminals, shard);
     // Before anything is built for the terminals: a run far too big is refused at once.
     message = loadrun::DescriptorRefusal(slice.terminals, invocation::RaiseDescriptorLimit());
     if (!message.empty())
@@ -157,7 +192,7 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
     plan.keepOneInFlight = o.inFlight;
     plan.replyTimeout = session::Seconds(o.replyTimeout);
     plan.connectTimeout = session::Seconds(o.connectTimeout);
-    plan.threads = o.threads;
+    plan.threads = o.threads.value_or(std::max(1u, std::thread::hardware_concurrency()));
     plan.stopOnSignals = true;
     return plan;
 }
@@ -168,6 +203,11 @@ int RunCommand(const RunOptions &options)
     const std::optional<loadrun::LoadPlan> plan = MakePlan(options, message);
     if (!plan)
         return Refuse(message);
+    // Before anything connects: a report that cannot be written would lose the whole run.
+    if (options.reportFile) {
+        if (message = invocation::OutputPathRefusal(*options.reportFile); !message.empty())
+            return Refuse("--report: " + message);
+    }
     const bool statusLine = BRELVANE_ISATTY(BRELVANE_FILENO(stderr)) != 0;
     loadrun::LoadRun run(*plan);
     const loadrun::RunResult result = run.Run([&](const loadrun::LiveStatus &status) {
@@ -176,12 +216,12 @@ int RunCommand(const RunOptions &options)
     });
     if (statusLine)
         std::cerr << "\n";
-    std::cerr << "brelvane-load: " << SummaryLine(result) << "\n";
+    std::cerr << kProgram << ": " << SummaryLine(result) << "\n";
     if (!WriteOutput(loadreport::ReportToJson(result.report), options.reportFile.value_or("")))
-        return 2;
+        return invocation::kExitWriteFailed;
     const bool noneConnected
         = !plan->terminals.empty() && result.report.connectMicros.TotalCount() == 0;
-    return noneConnected ? 3 : 0;
+    return noneConnected ? invocation::kExitUnreachable : invocation::kExitOk;
 }
 
 } // namespace
@@ -196,13 +236,16 @@ int Main(int argc, char **argv)
     (void)std::setlocale(LC_NUMERIC, "C");
     // NOLINTEND(concurrency-mt-unsafe)
 
-    CLI::App app {"Plays many terminals against a server and reports throughput and latency."};
+    invocation::ToolCommandLine line(
+        kProgram, "Plays many terminals against a server and reports throughput and latency.");
+    CLI::App &app = line.App();
+    app.footer(kFooter);
     app.require_subcommand(0, 1);
     RunOptions o;
     app.add_option("--host", o.host, "Server address or name")->capture_default_str();
-    auto *port = app.add_option("--port", o.port, "Server port");
-    auto *terminals
-        = app.add_option("--terminals", o.terminals, "How many terminals in all shards");
+    auto *port = line.AddNumber("--port", o.port, invocation::kPortRule, "Server port");
+    auto *terminals = line.AddNumber(
+        "--terminals", o.terminals, invocation::kTerminalsRule, "How many terminals in all shards");
     auto *imeiStart = app.add_option(
         "--imei-start", o.imeiStart, "IMEI of the first terminal; the others count up");
     auto *key = app.add_option("--key", o.key.key,
@@ -210,29 +253,26 @@ int Main(int argc, char **argv)
         "variable)");
     app.add_option("--key-file", o.key.keyFile, "File whose first line is the key")->excludes(key);
     app.add_option("--keys", o.keysFile, "File of imei,key lines: each terminal's own key");
-    app.add_option("--ramp", o.ramp, "Terminals started per second; 0: all at once")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--heartbeat", o.heartbeat, "Seconds between heartbeats")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--position-every", o.positionEvery, "Seconds between positions")
-        ->check(CLI::PositiveNumber);
+    line.AddNumber(
+        "--ramp", o.ramp, invocation::kRampRule, "Terminals started per second; 0: all at once");
+    line.AddNumber(
+        "--heartbeat", o.heartbeat, invocation::kSecondsRule, "Seconds between heartbeats");
+    line.AddNumber(
+        "--position-every", o.positionEvery, invocation::kSecondsRule, "Seconds between positions");
     app.add_option("--route", o.routeFile, "Route file (CSV, GPX or NMEA) the positions follow");
-    app.add_option("--duration", o.duration, "Seconds to run; without it, until Ctrl+C")
-        ->check(CLI::PositiveNumber);
+    line.AddNumber("--duration", o.duration, invocation::kSecondsRule,
+        "Seconds to run; without it, until Ctrl+C");
     app.add_flag(
         "--reconnect", o.reconnect, "Reconnect and log in again when the server drops a terminal");
     app.add_flag("--in-flight", o.inFlight,
         "Closed loop: each terminal sends its next heartbeat as soon as the last frame is "
         "answered");
-    app.add_option("--reply-timeout", o.replyTimeout, "Seconds a reply may take")
-        ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--connect-timeout", o.connectTimeout, "Seconds a connection may take")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    app.add_option("--threads", o.threads, "Event-loop threads")
-        ->capture_default_str()
-        ->check(CLI::Range(1u, 1024u));
+    line.AddNumber("--reply-timeout", o.replyTimeout, invocation::kTimeoutSecondsRule,
+        "Seconds a reply may take (0: no limit)");
+    line.AddNumber("--connect-timeout", o.connectTimeout, invocation::kSecondsRule,
+        "Seconds a connection may take");
+    line.AddNumber(
+        "--threads", o.threads, kThreadsRule, "Event-loop threads (default: one per core)");
     app.add_option(
            "--source-addresses", o.sourceAddresses, "Local addresses to connect from, in turn")
         ->delimiter(',');
@@ -240,22 +280,18 @@ int Main(int argc, char **argv)
         "I/N: play the I-th of N slices (from 0); /N takes I from JOB_COMPLETION_INDEX");
     app.add_option("--report", o.reportFile, "Write the JSON report here instead of to stdout");
 
-    CLI::App *merge = app.add_subcommand("merge", "Add reports of shards into one");
+    CLI::App *merge = line.AddSubcommand("merge", "Adds reports of shards into one.");
     std::vector<std::string> mergeInputs;
     std::optional<std::string> mergeOutput;
-    merge->add_option("reports", mergeInputs, "Reports to add")->required();
+    merge->add_option("REPORT", mergeInputs, "Reports to add")->required();
     merge->add_option("--report", mergeOutput, "Write the merged report here instead of to stdout");
 
-    CLI::App *html = app.add_subcommand("html", "Write a report as one self-contained html page");
+    CLI::App *html = line.AddSubcommand("html", "Writes a report as one self-contained html page.");
     std::string htmlInput;
-    html->add_option("report", htmlInput, "The report")->required();
+    html->add_option("REPORT", htmlInput, "The report")->required();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError &e) {
-        const int status = app.exit(e);
-        return status == 0 ? 0 : 2;
-    }
+    if (const std::optional<int> status = line.Parse(argc, argv))
+        return *status;
     if (merge->parsed())
         return MergeCommand(mergeInputs, mergeOutput);
     if (html->parsed())

@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "apps/invocation/command_line.h"
+#include "apps/invocation/exit_status.h"
+#include "apps/invocation/output_files.h"
 #include "apps/load/report/report_html.h"
 #include "apps/load/report/report_merge.h"
 #include "platform/runtime/text_file.h"
@@ -31,15 +33,15 @@ std::optional<loadreport::Report> ReadReport(const std::string &path)
 
 bool WriteOutput(const std::string &text, const std::string &path)
 {
+    std::string failed;
     if (path.empty()) {
-        std::cout << text << std::flush;
-        return true;
+        std::cout << text;
+        failed = invocation::FlushStandardOutput();
+    } else {
+        failed = invocation::WriteTextFile(path, text);
     }
-    std::ofstream out(invocation::PathFromUtf8(path), std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        std::cerr << "brelvane-load: cannot write " << path << "\n";
+    if (!failed.empty()) {
+        std::cerr << "brelvane-load: " << failed << "\n";
         return false;
     }
     return true;
@@ -51,7 +53,7 @@ int MergeCommand(const std::vector<std::string> &inputs, const std::optional<std
     for (const std::string &path : inputs) {
         std::optional<loadreport::Report> report = ReadReport(path);
         if (!report)
-            return 2;
+            return invocation::kExitBadInput;
         reports.push_back(std::move(*report));
     }
     if (const std::string shared = loadreport::SharedTerminals(reports, inputs); !shared.empty()) {
@@ -60,16 +62,17 @@ int MergeCommand(const std::vector<std::string> &inputs, const std::optional<std
     }
     return WriteOutput(
                loadreport::ReportToJson(loadreport::MergeReports(reports)), output.value_or(""))
-        ? 0
-        : 2;
+        ? invocation::kExitOk
+        : invocation::kExitWriteFailed;
 }
 
 int HtmlCommand(const std::string &input)
 {
     const std::optional<loadreport::Report> report = ReadReport(input);
     if (!report)
-        return 2;
-    return WriteOutput(loadreport::RenderReportHtml(*report), "") ? 0 : 2;
+        return invocation::kExitBadInput;
+    return WriteOutput(loadreport::RenderReportHtml(*report), "") ? invocation::kExitOk
+                                                                  : invocation::kExitWriteFailed;
 }
 
 } // namespace loadcmd

@@ -10,17 +10,45 @@
 #include <optional>
 #include <string>
 
-#include <CLI/CLI.hpp>
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
 #include "apps/invocation/command_line.h"
 #include "apps/invocation/descriptor_limit.h"
+#include "apps/invocation/exit_status.h"
 #include "apps/invocation/key_sources.h"
 #include "apps/invocation/keys_file.h"
+#include "apps/invocation/output_files.h"
+#include "apps/invocation/tool_command_line.h"
 #include "apps/server/reference_server.h"
 #include "protocol/frame_decode.h"
 #include "protocol/frame_reader.h"
+
+namespace {
+
+constexpr const char *kProgram = "brelvane-server";
+// The port taken, an address it cannot bind, threads or signals it cannot set up.
+constexpr int kExitCannotStart = 1;
+
+constexpr invocation::NumberRule kThreadsRule {true, 1, 256, "", ""};
+constexpr invocation::NumberRule kIdleRule {false, 0.001, 86400, "seconds", "a day", "never"};
+constexpr invocation::NumberRule kMaxBodyRule {true,
+    static_cast<double>(protocol::kPositionFieldsSize),
+    static_cast<double>(protocol::kMaxTrustedBodyLength), "", ""};
+constexpr invocation::NumberRule kMaxOwedRule {true, 1, 1000000, "", "a million"};
+
+const char *const kFooter = R"(Environment:
+  BRELVANE_KEY  the key, when neither --key nor --key-file is given; with no key at all the
+                empty key is used (as the window does for an empty key box), and said on stderr
+
+Exit status:
+  0  stopped by Ctrl+C or SIGTERM, after printing what it counted
+  1  it could not start (the port taken, an address it cannot bind), or stdout could not be
+     written
+  2  bad options or input, with a message naming the option
+)";
+
+} // namespace
 
 // Asio reports a failed setup (signals, threads) by throwing: the operator gets its message and
 // exit status 1, not an abort.
@@ -31,8 +59,11 @@ try {
     // NOLINTNEXTLINE(concurrency-mt-unsafe)
     (void)std::setlocale(LC_ALL, "");
 
-    CLI::App app {"Reference server for Brelvane's terminal tools: answers every frame with type | "
-                  "0x80, the same param and the request's four check bytes as body."};
+    invocation::ToolCommandLine line(kProgram,
+        "Reference server for Brelvane's terminal tools: answers every frame with type | 0x80, the "
+        "same param and the request's four check bytes as body.");
+    CLI::App &app = line.App();
+    app.footer(kFooter);
     refserver::ServerConfig config;
     invocation::KeyChoice keyChoice;
     std::optional<std::string> keysFile;
@@ -41,49 +72,50 @@ try {
     double idleSeconds = std::chrono::duration<double>(config.idleTimeout).count();
     app.add_option("--bind", config.bindAddress, "Local address to listen on")
         ->capture_default_str();
-    app.add_option("--port", config.port, "Port to listen on; 0 takes a free one")->required();
-    app.add_option("--threads", config.threads, "Threads, one event loop each")
-        ->capture_default_str()
-        ->check(CLI::Range(1u, 256u));
+    line.AddNumber("--port", config.port, invocation::kListenPortRule,
+            "Port to listen on; 0 takes a free one")
+        ->required()
+        ->default_str("");
+    line.AddNumber("--threads", config.threads, kThreadsRule, "Threads, one event loop each");
     auto *key = app.add_option("--key", keyChoice.key,
-        "Pre-shared key (or --key-file, or the BRELVANE_KEY environment variable)");
+        "Pre-shared key (or --key-file, or the BRELVANE_KEY environment variable); without any, "
+        "the empty key");
     app.add_option("--key-file", keyChoice.keyFile, "File whose first line is the key")
         ->excludes(key);
     app.add_option("--keys", keysFile, "File of imei,key lines: each terminal's own key");
-    app.add_option("--idle-timeout", idleSeconds,
-           "Close a connection that sends nothing and takes no reply for SECONDS; 0: never")
-        ->capture_default_str()
-        ->check(CLI::Range(0.0, 86400.0));
-    app.add_option("--max-body", config.maxBodyLength,
-           "Skip a header that claims a longer body than BYTES, as unrecognised bytes")
-        ->capture_default_str()
-        ->check(CLI::Range(protocol::kPositionFieldsSize, protocol::kMaxTrustedBodyLength));
-    app.add_option("--max-owed", config.maxOwedReplies,
-           "Stop reading from a connection while it owes this many REPLIES not yet taken")
-        ->capture_default_str()
-        ->check(CLI::Range(std::size_t {1}, std::size_t {1'000'000}));
-    app.add_option("--delay-ms", delayMs, "Answer each frame this many milliseconds late");
+    line.AddNumber("--idle-timeout", idleSeconds, kIdleRule,
+        "Close a connection that sends nothing and takes no reply for SECONDS; 0: never");
+    line.AddNumber("--max-body", config.maxBodyLength, kMaxBodyRule,
+        "Skip a header that claims a longer body than N bytes, as unrecognised bytes");
+    line.AddNumber("--max-owed", config.maxOwedReplies, kMaxOwedRule,
+        "Stop reading from a connection while it owes N replies not yet taken");
+    line.AddNumber("--delay-ms", delayMs, invocation::kDelayMillisecondsRule,
+        "Answer each frame this many milliseconds late");
     app.add_flag("--no-reply", noReply, "Answer nothing");
-    app.add_option("--drop-after", config.dropAfterFrames,
-        "Close each connection after this many frames (its last one answered)");
+    line.AddNumber("--drop-after", config.dropAfterFrames, invocation::kDropAfterRule,
+        "Close each connection after this many frames (its last one answered); 0: never");
     invocation::Utf8Arguments arguments(argc, argv);
-    CLI11_PARSE(app, arguments.Count(), arguments.Values());
+    if (const std::optional<int> status = line.Parse(arguments.Count(), arguments.Values()))
+        return *status;
 
     keyChoice.environment = invocation::EnvironmentUtf8(invocation::kKeyEnvironmentVariable);
     const invocation::KeyTextChoice keyText = invocation::ChooseKeyText(keyChoice);
-    if (!keyText.error.empty()) {
-        std::cerr << "brelvane-server: " << keyText.error << "\n";
-        return 2;
-    }
-    if (keyText.keyText)
-        config.defaultKeyText = *keyText.keyText;
+    if (!keyText.error.empty())
+        return line.Refuse(keyText.error);
     if (keysFile) {
         invocation::KeysFileResult keys = invocation::ReadKeysFile(*keysFile);
-        if (!keys.error.empty()) {
-            std::cerr << "brelvane-server: --keys: " << keys.error << "\n";
-            return 2;
-        }
+        if (!keys.error.empty())
+            return line.Refuse("--keys: " + keys.error);
         config.keysByImei = std::move(keys.keys);
+    }
+    if (keyText.keyText) {
+        config.defaultKeyText = *keyText.keyText;
+    } else {
+        // As the window does with an empty key box; said, so a forgotten key is not a silent
+        // run of wrong checks.
+        std::cerr << kProgram << ": no --key, --key-file or BRELVANE_KEY: "
+                  << (keysFile ? "terminals not listed in --keys are" : "frames are")
+                  << " checked and answered with the empty key\n";
     }
     config.replyDelay = std::chrono::milliseconds(delayMs);
     config.idleTimeout
@@ -95,11 +127,12 @@ try {
     const std::unique_ptr<refserver::ReferenceServer> server
         = refserver::ReferenceServer::Listen(config, error);
     if (!server) {
-        std::cerr << "brelvane-server: " << error << "\n";
-        return 1;
+        std::cerr << kProgram << ": " << error << "\n";
+        return kExitCannotStart;
     }
-    // The first line names the port, so a script that asked for port 0 can read it.
-    std::cout << "listening on " << config.bindAddress << ":" << server->Port() << std::endl;
+    // The first line names the port, so a script that asked for port 0 can read it; a server
+    // whose port nobody can read is stopped at once.
+    std::cout << "listening on " << config.bindAddress << ":" << server->Port() << "\n";
     // Each connection holds a descriptor: the limit is about how many terminals can connect.
     if (descriptors.known) {
         std::cout << "descriptor limit " << descriptors.soft;
@@ -109,7 +142,11 @@ try {
             std::cout << " (the hard limit)";
         else
             std::cout << " (the hard limit " << descriptors.hard << " refused)";
-        std::cout << std::endl;
+        std::cout << "\n";
+    }
+    if (const std::string failed = invocation::FlushStandardOutput(); !failed.empty()) {
+        std::cerr << kProgram << ": " << failed << "\n";
+        return invocation::kExitWriteFailed;
     }
 
     asio::io_context signals;
@@ -120,11 +157,14 @@ try {
     server->Join();
 
     const refserver::ServerCounts &counts = server->Counts();
-    std::cout << "brelvane-server: "
-              << refserver::SummaryLine(counts.Snapshot(), counts.LoginsByImei().size())
-              << std::endl;
-    return 0;
+    std::cout << kProgram << ": "
+              << refserver::SummaryLine(counts.Snapshot(), counts.LoginsByImei().size()) << "\n";
+    if (const std::string failed = invocation::FlushStandardOutput(); !failed.empty()) {
+        std::cerr << kProgram << ": " << failed << "\n";
+        return invocation::kExitWriteFailed;
+    }
+    return invocation::kExitOk;
 } catch (const std::exception &error) {
-    std::cerr << "brelvane-server: " << error.what() << "\n";
-    return 1;
+    std::cerr << kProgram << ": " << error.what() << "\n";
+    return kExitCannotStart;
 }

@@ -1,8 +1,9 @@
 # Installs the build into a staging folder with DESTDIR and a prefix of its own, then checks the
 # tree the way a desktop, man and Wireshark would use it: nothing lands outside DESTDIR/prefix,
 # the desktop entry validates and names a program and an icon that are there, every painted icon
-# size sits in the folder of its size, each tool has a man page, the samples the README's examples
-# use are there as shipped, and the dissector is in the folder Wireshark reads.
+# size sits in the folder of its size, each tool has a man page with its exit statuses and the
+# project's version (and the load tool's its subcommands), the samples the README's examples use
+# are there as shipped, and the dissector is in the folder Wireshark reads.
 set(stage ${WORK_DIR}/stage)
 set(prefix /opt/brelvane)
 set(root ${stage}${prefix})
@@ -48,6 +49,16 @@ foreach(tool IN LISTS MAN_PAGE_TOOLS)
     # help2man writes each option of --help as roff, dashes escaped.
     if(NOT result EQUAL 0 OR NOT roff MATCHES "\\\\-\\\\-help")
         fail("man page of ${tool} lists no options")
+    endif()
+    if(NOT roff MATCHES "\n\\.SH \"EXIT STATUS\"\n")
+        fail("man page of ${tool} has no EXIT STATUS section")
+    endif()
+    # The version the tool itself reports, the project's one number.
+    if(NOT roff MATCHES "\n\\.TH [^\n]*${PROJECT_VERSION}")
+        fail("man page of ${tool} does not carry version ${PROJECT_VERSION}")
+    endif()
+    if(tool STREQUAL "brelvane-load" AND NOT roff MATCHES "\n\\.SH COMMANDS\n.*merge.*html")
+        fail("man page of ${tool} does not cover merge and html")
     endif()
 endforeach()
 

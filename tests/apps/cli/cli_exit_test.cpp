@@ -117,8 +117,8 @@ TEST(CliExit, TwoForBadOptionsWithTheWindowsTexts)
         {with({"--key-file", emptyKeyFile.Path()}), "no key on its first line"},
         {with({}), "a key is needed"},
         // An unquoted key with a space: the rest must not be echoed.
-        {with({"--key", "Sesame", "-42"}), "unexpected arguments"},
-        {with({"--key", "Sesame", "42"}), "unexpected arguments"},
+        {with({"--key", "Sesame", "-42"}), "belongs to no option"},
+        {with({"--key", "Sesame", "42"}), "belongs to no option"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);

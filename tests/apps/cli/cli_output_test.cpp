@@ -180,9 +180,15 @@ TEST(CliOutput, DecodeReadsOperandsOrStdin)
     EXPECT_EQ(json["type"], "心跳");
     EXPECT_EQ(json["check_ok"], true);
     EXPECT_EQ(json["hex"], heartbeat);
+    EXPECT_FALSE(json.contains("expected_check"));
 
+    // A wrong check is shown with the value the key gives, as the inspector shows it: MD5 over
+    // the frame before its check and the key text of "other" (worked out with Python's hashlib).
+    const std::string expected = "FF1CAFDA";
     const auto wrongKey = RunCli({"decode", "--key", "other", heartbeat});
-    EXPECT_TRUE(Contains(wrongKey.out, "校验错误")) << wrongKey.out;
+    EXPECT_TRUE(Contains(wrongKey.out, "校验错误，应为 " + expected)) << wrongKey.out;
+    const auto wrongKeyJson = RunCli({"decode", "--key", "other", "--json", heartbeat});
+    EXPECT_EQ(nlohmann::json::parse(wrongKeyJson.out)["expected_check"], expected);
 
     for (const char *bad : {"F99G", "F99"}) {
         const auto run = RunCli({"decode", bad});

@@ -20,6 +20,11 @@ std::string ReadAll(const std::filesystem::path &path)
 
 } // namespace
 
+CliProcess::CliProcess(const std::vector<std::string> &arguments,
+    const std::vector<std::string> &extraEnvironment, const std::string &input)
+    : CliProcess(BRELVANE_CLI_PATH, arguments, extraEnvironment, input)
+{ }
+
 CliProcess::~CliProcess()
 {
     if (!m_exit)
@@ -60,7 +65,13 @@ std::string CliProcess::Err() const
 CliResult RunCli(const std::vector<std::string> &arguments,
     const std::vector<std::string> &extraEnvironment, const std::string &input)
 {
-    CliProcess process(arguments, extraEnvironment, input);
+    return RunProgram(BRELVANE_CLI_PATH, arguments, extraEnvironment, input);
+}
+
+CliResult RunProgram(const std::string &program, const std::vector<std::string> &arguments,
+    const std::vector<std::string> &extraEnvironment, const std::string &input)
+{
+    CliProcess process(program, arguments, extraEnvironment, input);
     const auto exit = process.Wait();
     return {exit.value_or(-1), process.Out(), process.Err()};
 }

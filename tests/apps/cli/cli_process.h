@@ -1,7 +1,7 @@
-// brelvane-cli run as a child process: arguments without a shell, stdin from a string, stdout
-// and stderr kept in files read back at the end, an environment without the user's BRELVANE_KEY.
-// posix_spawn on Linux; CreateProcessW on Windows, with the arguments and environment in UTF-16
-// so that a key outside the ANSI code page reaches the program whole.
+// brelvane-cli (or another of the tools) run as a child process: arguments without a shell, stdin
+// from a string, stdout and stderr kept in files read back at the end, an environment without the
+// user's BRELVANE_KEY. posix_spawn on Linux; CreateProcessW on Windows, with the arguments and
+// environment in UTF-16 so that a key outside the ANSI code page reaches the program whole.
 #pragma once
 
 #include <chrono>
@@ -16,8 +16,11 @@ namespace clitest {
 class CliProcess
 {
 public:
-    // Starts the program; extraEnvironment entries are "NAME=value".
+    // Starts brelvane-cli; extraEnvironment entries are "NAME=value".
     CliProcess(const std::vector<std::string> &arguments,
+        const std::vector<std::string> &extraEnvironment = {}, const std::string &input = {});
+    // Starts the program at this path (another of the tools, or a shell) the same way.
+    CliProcess(const std::string &program, const std::vector<std::string> &arguments,
         const std::vector<std::string> &extraEnvironment = {}, const std::string &input = {});
     CliProcess(const CliProcess &) = delete;
     CliProcess &operator=(const CliProcess &) = delete;
@@ -48,6 +51,8 @@ struct CliResult
     std::string err;
 };
 CliResult RunCli(const std::vector<std::string> &arguments,
+    const std::vector<std::string> &extraEnvironment = {}, const std::string &input = {});
+CliResult RunProgram(const std::string &program, const std::vector<std::string> &arguments,
     const std::vector<std::string> &extraEnvironment = {}, const std::string &input = {});
 
 } // namespace clitest

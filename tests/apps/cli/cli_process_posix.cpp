@@ -27,7 +27,7 @@ std::filesystem::path FreshFolder()
 
 } // namespace
 
-CliProcess::CliProcess(const std::vector<std::string> &arguments,
+CliProcess::CliProcess(const std::string &program, const std::vector<std::string> &arguments,
     const std::vector<std::string> &extraEnvironment, const std::string &input)
     : m_folder(FreshFolder())
 {
@@ -43,7 +43,7 @@ CliProcess::CliProcess(const std::vector<std::string> &arguments,
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> args {BRELVANE_CLI_PATH};
+    std::vector<std::string> args {program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (auto &arg : args)

@@ -50,9 +50,9 @@ std::wstring Quoted(const std::wstring &argument)
 
 // The build names the program by its path on the build machine; under wine that machine's root is
 // drive Z:.
-std::wstring ProgramPath()
+std::wstring ProgramPath(const std::string &program)
 {
-    std::wstring path = Wide(BRELVANE_CLI_PATH);
+    std::wstring path = Wide(program);
     if (path.starts_with(L"/")) {
         for (wchar_t &c : path)
             c = c == L'/' ? L'\\' : c;
@@ -100,12 +100,12 @@ std::filesystem::path FreshFolder()
 
 } // namespace
 
-CliProcess::CliProcess(const std::vector<std::string> &arguments,
+CliProcess::CliProcess(const std::string &programPath, const std::vector<std::string> &arguments,
     const std::vector<std::string> &extraEnvironment, const std::string &input)
     : m_folder(FreshFolder())
 {
     std::ofstream(m_folder / "in", std::ios::binary) << input;
-    const std::wstring program = ProgramPath();
+    const std::wstring program = ProgramPath(programPath);
     std::wstring commandLine = Quoted(program);
     for (const std::string &argument : arguments)
         commandLine.append(L" ").append(Quoted(Wide(argument)));
@@ -125,7 +125,7 @@ CliProcess::CliProcess(const std::vector<std::string> &arguments,
     for (const HANDLE file : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         ::CloseHandle(file);
     if (!ok)
-        throw std::runtime_error("cannot start " + std::string(BRELVANE_CLI_PATH));
+        throw std::runtime_error("cannot start " + programPath);
     ::CloseHandle(started.hThread);
     m_process = reinterpret_cast<std::intptr_t>(started.hProcess);
 }
