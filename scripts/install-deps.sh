@@ -27,6 +27,9 @@ test_packages=(
     tshark
     g++-mingw-w64-x86-64-posix wine64 googletest icoutils nsis
     help2man desktop-file-utils dpkg-dev man-db x11-utils
+    # A GBK locale made with localedef and the C library's Chinese messages: the tools' JSON
+    # must stay UTF-8 when the system's error texts are not.
+    locales libc-l10n
 )
 
 # The container image: debootstrap makes its Debian base from the configured mirror (checked
