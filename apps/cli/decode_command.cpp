@@ -9,40 +9,14 @@
 #include <ostream>
 
 #include "apps/cli/event_format.h"
+#include "apps/cli/hex_operand.h"
 #include "apps/cli/run_plan.h"
 #include "apps/invocation/utf8_text.h"
 #include "protocol/frame_reader.h"
-#include "protocol/hex_text.h"
 
 namespace cli {
 
 namespace {
-
-// White space is ignored; anything else must be pairs of hex digits. The error names the place.
-std::vector<std::uint8_t> ReadHex(const std::string &text, std::string &error)
-{
-    std::vector<std::uint8_t> bytes;
-    int high = -1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
-            continue;
-        const int digit = protocol::HexDigitValue(c);
-        if (digit < 0) {
-            error = "not a hex digit at character " + std::to_string(i + 1);
-            return {};
-        }
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        error = "an odd number of hex digits";
-    return bytes;
-}
 
 // "%08X", as the inspector shows the value a wrong check should have had.
 std::string CheckText(const protocol::FrameCheckValue &check)
@@ -67,7 +41,7 @@ int RunDecode(const CliOptions &options, std::istream &in, std::ostream &out, st
     for (const auto &operand : options.hex)
         text += operand + " ";
     std::string error;
-    const auto bytes = ReadHex(text, error);
+    const auto bytes = ReadHexOperand(text, error);
     if (!error.empty()) {
         err << "brelvane-cli: decode: " << error << "\n";
         return kExitBadInput;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "apps/cli/hex_operand.h"
 #include "apps/invocation/command_line.h"
 #include "apps/invocation/imei_text.h"
 #include "apps/invocation/utf8_text.h"
@@ -60,6 +61,11 @@ PlanResult MakeRunPlan(const CliOptions &o)
 
     const protocol::KeyTextResult keyResult {t.keyText, {}};
     for (const auto &hex : o.send) {
+        // The window reads a stray character as a zero digit and then blames the frame's start
+        // (协议标志位不正确); a script is told its text is not hexadecimal. An odd count of
+        // digits keeps the window's reading.
+        if (const auto notHex = NotHexDigitText(hex))
+            return {std::nullopt, "--send: the text is not hexadecimal (" + *notHex + ")"};
         auto frame = protocol::CheckHandBuiltFrame(
             invocation::Utf8ToUtf16(hex), [&] { return keyResult; });
         if (!frame.refusal.empty())

@@ -95,6 +95,10 @@ TEST(ToolMessages, RefusalsNameTheOptionAndTheRuleAndExitTwo)
             "--port must be a whole number"},
         {kCli, {"--host", "h", "--imei", "1", "--key", "k", "--port", "70000"},
             "--port must be at most 65535"},
+        {kCli, Joined(cli, {"--send", "zz"}),
+            "--send: the text is not hexadecimal (not a hex digit at character 1)"},
+        {kCli, Joined(cli, {"--send", "F9 9F 0G"}),
+            "--send: the text is not hexadecimal (not a hex digit at character 8)"},
         // Options that mean nothing without another name it.
         {kCli, Joined(cli, {"--speed", "2"}), "--speed requires --follow-time"},
         {kCli, Joined(cli, {"--follow-time"}), "--follow-time requires --route"},
