@@ -36,6 +36,8 @@ std::string LocaleTextToUtf8(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         wchar_t c = 0;
+        // With a state of our own, mbrtowc touches nothing shared between threads.
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
         const std::size_t used = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
         if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
             // Not a character here, or cut short at the end: one replacement for the byte.
