@@ -1,17 +1,14 @@
 // What the three tools say when the command line is wrong, when asked for help or their version,
-// and when their output cannot be written, each tool run as a process. A refusal names the option,
+// and when their output cannot be written, each tool run as a process (on Linux: /dev/full and
+// the locales are its own). A refusal names the option,
 // says the rule, exits 2 and never shows a word that could be part of a key.
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
-
-#ifndef _WIN32
-#include <clocale>
-#include <locale.h>
 #include <unistd.h>
-#endif
 
 #include "tests/apps/cli/cli_process.h"
 #include "tests/support/loopback_server.h"
@@ -221,8 +218,6 @@ TEST(ToolMessages, ServerSaysItUsesTheEmptyKeyWhenGivenNone)
     EXPECT_FALSE(Contains(keyed.Err(), "empty key")) << keyed.Err();
 }
 
-#ifndef _WIN32
-
 // Runs program with its stdout on /dev/full, which takes no byte.
 CliResult RunIntoFullDisk(const std::string &program, const std::vector<std::string> &args)
 {
@@ -319,8 +314,6 @@ TEST(ToolMessages, JsonLinesAreUtf8WhateverTheLocale)
         EXPECT_EQ(message, "拒绝连接");
     }
 }
-
-#endif
 
 } // namespace
 } // namespace clitest
