@@ -139,6 +139,10 @@ TEST(ToolMessages, RefusalsNameTheOptionAndTheRuleAndExitTwo)
         {kServer, Joined(server, {"--threads", "0"}), "--threads must be > 0"},
         {kServer, Joined(server, {"--delay-ms", "-1"}), "--delay-ms must be at least 0"},
         {kServer, Joined(server, {"--delay-ms", "1e10"}), "--delay-ms must be a whole number"},
+        {kServer, Joined(server, {"--idle-timeout", "1e10"}),
+            "--idle-timeout must be at most 86400 seconds (a day)"},
+        {kServer, Joined(server, {"--max-body", "5"}), "--max-body must be at least 18"},
+        {kServer, Joined(server, {"--max-owed", "0"}), "--max-owed must be > 0"},
     };
     for (const Case &c : cases) {
         const std::string name = NameOf(c.program);
