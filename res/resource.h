@@ -9,6 +9,16 @@ inline constexpr int IDD_MAIN_DIALOG = 102;
 inline constexpr int IDS_ABOUT_MENU = 101;
 inline constexpr int IDS_SOCKET_INIT_FAILED = 103;
 inline constexpr int IDS_INSPECTOR_MENU = 104;
+// The inspector's column titles, in column order.
+inline constexpr int IDS_INSPECTOR_COLUMN_TIME = 200;
+inline constexpr int IDS_INSPECTOR_COLUMN_DIRECTION = 201;
+inline constexpr int IDS_INSPECTOR_COLUMN_TYPE = 202;
+inline constexpr int IDS_INSPECTOR_COLUMN_LENGTH = 203;
+inline constexpr int IDS_INSPECTOR_COLUMN_PARAM = 204;
+inline constexpr int IDS_INSPECTOR_COLUMN_CHECK = 205;
+inline constexpr int IDS_INSPECTOR_COLUMN_REQUEST = 206;
+inline constexpr int IDS_INSPECTOR_COLUMN_ROUND_TRIP = 207;
+inline constexpr int IDS_INSPECTOR_COLUMN_CONTENT = 208;
 
 // Icons.
 inline constexpr int IDI_APP_ICON = 128;

@@ -50,7 +50,7 @@ private:
     std::function<void()> m_copy;
 };
 
-constexpr int kColumnWidths[kColumnCount] = {96, 40, 56, 56, 80, 150, 56, 600};
+constexpr int kColumnWidths[kColumnCount] = {96, 40, 56, 56, 80, 150, 96, 56, 600};
 
 } // namespace
 

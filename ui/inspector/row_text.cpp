@@ -4,6 +4,8 @@
 
 #include "protocol/frame_decode.h"
 #include "protocol/hex_text.h"
+#include "res/resource.h"
+#include "res/string_table.h"
 
 namespace inspector {
 
@@ -27,6 +29,13 @@ QString Hex8(std::uint32_t value)
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+QString TimeText(net::TrafficClock::time_point at)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count())
+        .toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
 QString CheckText(const TrafficRow &row)
 {
     switch (row.check) {
@@ -44,19 +53,19 @@ QString CheckText(const TrafficRow &row)
 
 QString ColumnTitle(Column column)
 {
-    static const char16_t *const kTitles[kColumnCount]
-        = {u"时间", u"方向", u"类型", u"长度", u"参数", u"校验", u"往返", u"内容"};
-    return QString::fromUtf16(kTitles[static_cast<int>(column)]);
+    static constexpr int kTitles[kColumnCount] = {IDS_INSPECTOR_COLUMN_TIME,
+        IDS_INSPECTOR_COLUMN_DIRECTION, IDS_INSPECTOR_COLUMN_TYPE, IDS_INSPECTOR_COLUMN_LENGTH,
+        IDS_INSPECTOR_COLUMN_PARAM, IDS_INSPECTOR_COLUMN_CHECK, IDS_INSPECTOR_COLUMN_REQUEST,
+        IDS_INSPECTOR_COLUMN_ROUND_TRIP, IDS_INSPECTOR_COLUMN_CONTENT};
+    const std::u16string_view title = res::LoadString(kTitles[static_cast<int>(column)]);
+    return QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size()));
 }
 
 QString CellText(const TrafficRow &row, Column column)
 {
     switch (column) {
     case Column::Time:
-        return QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(row.at.time_since_epoch())
-                .count())
-            .toString(QStringLiteral("hh:mm:ss.zzz"));
+        return TimeText(row.at);
     case Column::Direction:
         return row.direction == RowDirection::Sent ? QStringLiteral("发送")
                                                    : QStringLiteral("接收");
@@ -69,8 +78,12 @@ QString CellText(const TrafficRow &row, Column column)
         return row.frame ? Hex8(row.param) : QString();
     case Column::Check:
         return row.frame ? CheckText(row) : QString();
+    case Column::Request:
+        return row.requestAt ? TimeText(*row.requestAt) : QString();
     case Column::RoundTrip:
-        return row.roundTrip ? QString::number(static_cast<double>(row.roundTrip->count()) / 1000.0, 'f', 1) : QString();
+        return row.roundTrip
+            ? QString::number(static_cast<double>(row.roundTrip->count()) / 1000.0, 'f', 1)
+            : QString();
     case Column::Content:
         return HexItems(row.bytes, row.bytes.size());
     case Column::Count:

@@ -18,6 +18,7 @@ enum class Column
     Length,
     Param,
     Check,
+    Request,
     RoundTrip,
     Content,
     Count
@@ -25,11 +26,12 @@ enum class Column
 
 inline constexpr int kColumnCount = static_cast<int>(Column::Count);
 
-// The heading of a column: 时间, 方向, 类型, 长度, 参数, 校验, 往返, 内容.
+// The heading of a column: 时间, 方向, 类型, 长度, 参数, 校验, 请求, 往返, 内容.
 QString ColumnTitle(Column column);
 
 // A column of a row in full: the time as hh:mm:ss.mmm local time, the bytes as hex items on one
-// line, a wrong check as 错误 with the value it should have had.
+// line, a wrong check as 错误 with the value it should have had, a reply's request as the time in
+// that request's own row, so the operator finds the pair the round trip comes from.
 QString CellText(const TrafficRow &row, Column column);
 
 // The content column as the table shows it: long runs cut after their first maxBytes. The table

@@ -1,5 +1,6 @@
 #include "ui/inspector/traffic_rows.h"
 
+#include "protocol/frame.h"
 #include "protocol/frame_decode.h"
 
 namespace inspector {
@@ -27,7 +28,7 @@ TrafficRow MakeRow(net::TrafficClock::time_point at, RowDirection direction,
 void RowMaker::Connected()
 {
     m_reader = {};
-    m_lastSent.reset();
+    m_replies.Clear();
 }
 
 void RowMaker::Sent(net::TrafficClock::time_point at, std::span<const std::uint8_t> bytes,
@@ -35,7 +36,10 @@ void RowMaker::Sent(net::TrafficClock::time_point at, std::span<const std::uint8
 {
     // A frame sent short, or typed with a length that is not its own, shows as other bytes.
     out.push_back(MakeRow(at, RowDirection::Sent, {bytes.begin(), bytes.end()}, keyText));
-    m_lastSent = at;
+    if (!out.back().frame)
+        return;
+    if (const auto request = ReplyMatcher::RequestOf(bytes, at))
+        m_replies.Owe(*request);
 }
 
 void RowMaker::Received(net::TrafficClock::time_point at, std::span<const std::uint8_t> bytes,
@@ -66,8 +70,15 @@ void RowMaker::AddItems(net::TrafficClock::time_point at, const protocol::KeyTex
             row.frame = false;
             row.bytes = std::move(item.bytes);
         }
-        if (row.frame && m_lastSent)
-            row.roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(at - *m_lastSent);
+        if (row.frame) {
+            const std::span<const std::uint8_t> body(row.bytes.data() + protocol::kFrameHeaderSize,
+                row.bytes.size() - protocol::kFrameHeaderSize - protocol::kFrameCheckSize);
+            if (const auto answer = m_replies.Match(row.msgType, body, at)) {
+                row.requestAt = answer->request.sentAt;
+                row.roundTrip
+                    = std::chrono::duration_cast<std::chrono::microseconds>(answer->roundTrip);
+            }
+        }
         out.push_back(std::move(row));
     }
 }

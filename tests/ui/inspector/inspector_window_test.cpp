@@ -24,6 +24,7 @@
 #include "tests/ui/main_dialog_driver.h"
 #include "ui/inspector/inspector.h"
 #include "ui/inspector/inspector_window.h"
+#include "ui/inspector/row_text.h"
 #include "ui/inspector/traffic_table_model.h"
 #include "ui/main_dialog.h"
 
@@ -66,6 +67,11 @@ QString HexLine(const std::vector<std::uint8_t> &bytes)
     for (const std::uint8_t b : bytes)
         items << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
     return items.join(QLatin1Char(' '));
+}
+
+int ColumnOf(inspector::Column column)
+{
+    return static_cast<int>(column);
 }
 
 QString Hex8(std::uint32_t value)
@@ -155,12 +161,16 @@ TEST(Inspector, ListsALoginSessionOverTwoConnectionsAndSavesItAsPcapng)
 
     const QStringList rows = RowsWithoutTime(model);
     ASSERT_EQ(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(rows[0], QStringLiteral("发送\t登录\t44\t01020304\t正确\t\t") + HexLine(login));
-    EXPECT_EQ(rows[1], QStringLiteral("接收\t未识别\t2\t\t\t\tEE EE"));
+    EXPECT_EQ(rows[0], QStringLiteral("发送\t登录\t44\t01020304\t正确\t\t\t") + HexLine(login));
+    EXPECT_EQ(rows[1], QStringLiteral("接收\t未识别\t2\t\t\t\t\tEE EE"));
     EXPECT_TRUE(rows[2].startsWith(QStringLiteral("接收\t0x81\t22\t0A0B0C0D\t正确\t")));
     EXPECT_TRUE(rows[2].endsWith(QLatin1Char('\t') + HexLine(reply)));
-    EXPECT_FALSE(model.index(2, 6).data().toString().isEmpty()); // its time since the login
-    EXPECT_EQ(rows[3], QStringLiteral("发送\t心跳\t28\t00000000\t正确\t\t") + HexLine(heartbeat));
+    // The reply names the login it answers by the time in the login's row, beside its round trip.
+    EXPECT_EQ(model.index(2, ColumnOf(inspector::Column::Request)).data().toString(),
+        model.index(0, ColumnOf(inspector::Column::Time)).data().toString());
+    EXPECT_FALSE(
+        model.index(2, ColumnOf(inspector::Column::RoundTrip)).data().toString().isEmpty());
+    EXPECT_EQ(rows[3], QStringLiteral("发送\t心跳\t28\t00000000\t正确\t\t\t") + HexLine(heartbeat));
     const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
     EXPECT_TRUE(time.match(model.index(0, 0).data().toString()).hasMatch());
 
@@ -245,11 +255,11 @@ TEST(Inspector, CtrlCCopiesTheSelectedRowsWithTitlesAndClearEmptiesTheList)
 
     const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 4) << QApplication::clipboard()->text().toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("时间\t方向\t类型\t长度\t参数\t校验\t往返\t内容"));
+    EXPECT_EQ(lines[0], QStringLiteral("时间\t方向\t类型\t长度\t参数\t校验\t请求\t往返\t内容"));
     for (int i = 1; i <= 2; ++i) {
         SCOPED_TRACE(i);
         const QStringList fields = lines[i].split(QLatin1Char('\t'));
-        ASSERT_EQ(fields.size(), 8);
+        ASSERT_EQ(fields.size(), 9);
         EXPECT_EQ(fields[0], model.index(i, 0).data().toString());
         EXPECT_EQ(fields.mid(1).join(QLatin1Char('\t')), RowsWithoutTime(model)[i]);
     }

@@ -1,6 +1,6 @@
 // The inspector's rows without a window: frames split across receives, other bytes, the check for
-// a key and without one, the time a reply took on its own connection, bytes held at the end; and
-// the session's capture within its bound.
+// a key and without one, the request each reply answers and the time it took on its own
+// connection, bytes held at the end; and the session's capture within its bound.
 #include <gtest/gtest.h>
 
 #include "protocol/frame.h"
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> Frame(
     return protocol::BuildFrame(type, param, body.data(), body.size(), key);
 }
 
-TEST(RowMaker, ReceivedFramesWhateverTheirSplitWithOtherBytesAndTheTimeSinceTheLastSend)
+TEST(RowMaker, ReceivedFramesWhateverTheirSplitWithOtherBytesAndTheRequestTheFirstAnswers)
 {
     const protocol::KeyText key = Key(u"secret");
     const std::vector<std::uint8_t> reply = Frame(0x81, 0x0A0B0C0D, 6, key);
@@ -77,10 +77,109 @@ TEST(RowMaker, ReceivedFramesWhateverTheirSplitWithOtherBytesAndTheTimeSinceTheL
             EXPECT_EQ(frame->msgType, 0x81);
             EXPECT_EQ(frame->param, 0x0A0B0C0Du);
             EXPECT_EQ(frame->check, RowCheck::Right);
-            const bool completedFirst = cut >= 2 + reply.size() * (frame == frames[0] ? 1 : 2);
-            EXPECT_EQ(frame->roundTrip, completedFirst ? 3ms : 5ms);
+        }
+        // One login, one answer: the second reply answers nothing.
+        const bool completedFirst = cut >= 2 + reply.size();
+        EXPECT_EQ(frames[0]->requestAt, kStart);
+        EXPECT_EQ(frames[0]->roundTrip, completedFirst ? 3ms : 5ms);
+        EXPECT_FALSE(frames[1]->requestAt);
+        EXPECT_FALSE(frames[1]->roundTrip);
+    }
+}
+
+// Which request each reply answers, as the tools pair them: a reply carrying a request's check
+// bytes is that request's, else the oldest request of its type, else the oldest owed. Pairing the
+// next reply with the last (or the oldest) send instead goes wrong after one slow or missing reply.
+TEST(RowMaker, EachReplyIsPairedWithTheRequestItAnswersWithItsTrueRoundTrip)
+{
+    const protocol::KeyText key = Key(u"secret");
+    constexpr int kNone = -1;
+    constexpr int kNoEcho = -1;
+    struct Step
+    {
+        bool send; // else a reply arrives
+        std::uint16_t type; // the request's, or the reply's
+        std::chrono::milliseconds at;
+        int echoes = kNoEcho; // a reply: the step whose check bytes its body carries
+        int answers = kNone; // a reply: the step it should be paired with
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+    };
+    const std::uint16_t login = protocol::MSG_LOGIN;
+    const std::uint16_t heartbeat = protocol::MSG_HEARTBEAT;
+    const std::uint16_t position = protocol::MSG_POSITION;
+    const Case cases[] = {
+        {"each reply slower than the next request",
+            {{true, login, 0ms}, {true, heartbeat, 100ms}, {false, 0x81, 150ms, kNoEcho, 0},
+                {false, 0x83, 250ms, kNoEcho, 1}}},
+        {"heartbeats never answered, positions are",
+            {{true, position, 0ms}, {true, heartbeat, 10ms}, {true, position, 20ms},
+                {false, 0x91, 30ms, kNoEcho, 0}, {true, heartbeat, 40ms},
+                {false, 0x91, 50ms, kNoEcho, 2}}},
+        {"two answered in reverse order, each carrying its request's check",
+            {{true, position, 0ms}, {true, position, 5ms}, {false, 0x91, 8ms, 1, 1},
+                {false, 0x91, 9ms, 0, 0}}},
+        {"a reply of a type nobody sent answers the oldest",
+            {{true, heartbeat, 0ms}, {true, login, 2ms}, {false, 0x7E, 3ms, kNoEcho, 0},
+                {false, 0x81, 4ms, kNoEcho, 1}}},
+        {"a reply with nothing owed answers nothing",
+            {{false, 0x81, 0ms}, {true, login, 1ms}, {false, 0x81, 2ms, kNoEcho, 1},
+                {false, 0x81, 3ms}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        inspector::RowMaker maker;
+        std::vector<TrafficRow> rows;
+        std::vector<std::vector<std::uint8_t>> frames;
+        maker.Connected();
+        for (const Step &step : c.steps) {
+            std::vector<std::uint8_t> body(12, 0x33);
+            if (step.echoes != kNoEcho) {
+                const std::vector<std::uint8_t> &request = frames[step.echoes];
+                body.insert(body.begin() + 2, request.end() - 4, request.end());
+            }
+            frames.push_back(protocol::BuildFrame(step.type,
+                0x5000 + static_cast<std::uint32_t>(frames.size()), body.data(), body.size(), key));
+            if (step.send)
+                maker.Sent(kStart + step.at, frames.back(), &key, rows);
+            else
+                maker.Received(kStart + step.at, frames.back(), &key, rows);
+        }
+        ASSERT_EQ(rows.size(), c.steps.size());
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step &step = c.steps[i];
+            if (step.send || step.answers == kNone) {
+                EXPECT_FALSE(rows[i].requestAt);
+                EXPECT_FALSE(rows[i].roundTrip);
+                continue;
+            }
+            const Step &request = c.steps[static_cast<std::size_t>(step.answers)];
+            EXPECT_EQ(rows[i].requestAt, kStart + request.at);
+            EXPECT_EQ(rows[i].roundTrip, step.at - request.at);
         }
     }
+}
+
+TEST(RowMaker, OnlyAWholeFrameSentIsOwedAReply)
+{
+    const protocol::KeyText key = Key(u"");
+    const std::vector<std::uint8_t> login = Frame(protocol::MSG_LOGIN, 1, 24, key);
+    std::vector<std::uint8_t> lying = login;
+    lying[4] = 30;
+    const std::vector<std::uint8_t> reply = Frame(0x81, 1, 2, key);
+    inspector::RowMaker maker;
+    std::vector<TrafficRow> rows;
+    maker.Connected();
+    maker.Sent(kStart, lying, &key, rows); // 自定义 sends what is typed
+    maker.Sent(kStart + 1ms, {login.data(), 30}, &key, rows); // a send cut short
+    maker.Received(kStart + 2ms, reply, &key, rows);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(rows[2].requestAt);
+    EXPECT_FALSE(rows[2].roundTrip);
 }
 
 TEST(RowMaker, ChecksAreVerifiedWithTheKeyGivenAndAWrongOneCarriesTheValueItShouldHave)
