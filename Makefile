@@ -27,6 +27,8 @@ test: build
 	ctest --preset default -j $(JOBS)
 	$(MAKE) fuzz-short
 
+# The sanitizer and fuzzing builds carry line tables only (-g1): their reports name files and
+# lines; a debugger's full information would make their compiles about half as long again.
 test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)

@@ -10,7 +10,7 @@ set -euo pipefail
 # translations its labels and buttons need, Asio's headers (session/, which holds the reply rule
 # the inspector shares, is configured with the window), and python3 for the README's echo server.
 window_packages=(
-    cmake g++ make pkgconf ninja-build
+    cmake g++ make pkgconf ninja-build mold
     qt6-base-dev libgl-dev fonts-wqy-microhei qt6-translations-l10n
     libasio-dev
     python3

@@ -54,7 +54,8 @@ void CDialogEx::CreateDialogWindow(CWnd *pParentWnd)
 
     m_window = std::make_unique<DialogWindow>(owner, WindowFlagsOf(m_template),
         DialogWindow::Sinks {
-            [this](int id) { SendCommand(id); }, [this](UINT id) { SendSysCommand(id); }});
+            [this](int id) { SendCommand(id); }, [this](UINT id) { SendSysCommand(id); },
+            [this] { m_queue.RunPending(); }});
     Attach(HandleOf(m_window.get()), &m_queue);
     m_window->setWindowTitle(ToQString(m_template.caption));
     const QFont font = DialogFont(m_template.fontName, m_template.fontPointSize);
@@ -126,9 +127,10 @@ void CDialogEx::DefaultSysCommand(UINT, LPARAM) { }
 
 void CDialogEx::PostWake()
 {
-    // The window lives as long as the dialog object, and workers end before that.
-    QMetaObject::invokeMethod(
-        m_window.get(), [this] { m_queue.RunPending(); }, Qt::QueuedConnection);
+    // The window lives as long as the dialog object, and workers end before that. A call by name
+    // rather than a queued functor: a functor's holder is freed by whichever thread lets go of it
+    // last, through reference counts inside Qt that the race checker cannot see.
+    m_window->PostWake();
 }
 
 } // namespace platform

@@ -14,6 +14,10 @@ DialogWindow::DialogWindow(QWidget *parent, Qt::WindowFlags flags, Sinks sinks)
     : QDialog(parent, flags), m_sinks(std::move(sinks))
 { }
 
+void DialogWindow::PostWake() { QMetaObject::invokeMethod(this, "Wake", Qt::QueuedConnection); }
+
+void DialogWindow::Wake() { m_sinks.wake(); }
+
 void DialogWindow::SetSystemMenu(QMenu *menu)
 {
     m_systemMenu = menu;

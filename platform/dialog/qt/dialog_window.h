@@ -15,17 +15,25 @@ namespace platform {
 
 class DialogWindow : public QDialog
 {
+    Q_OBJECT
+
 public:
     struct Sinks
     {
         std::function<void(int id)> command;
         std::function<void(UINT nID)> sysCommand;
+        std::function<void()> wake; // the window thread's turn to run what workers queued
     };
 
     DialogWindow(QWidget *parent, Qt::WindowFlags flags, Sinks sinks);
 
     // The system menu shown on a right click; nullptr when the window has none.
     void SetSystemMenu(QMenu *menu);
+
+    // Any thread: asks the window thread to call the wake sink. Qt allocates, delivers and frees
+    // the call's event itself; the caller shares nothing with the window thread but the queue,
+    // which has its own lock.
+    void PostWake();
 
     // The control the focus starts on, as the Windows dialog manager picks it.
     QWidget *firstTabStop = nullptr;
@@ -36,6 +44,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    Q_INVOKABLE void Wake();
+
     Sinks m_sinks;
     QMenu *m_systemMenu = nullptr;
 };
