@@ -9,6 +9,8 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
@@ -21,6 +23,10 @@
 #include "apps/invocation/output_files.h"
 #include "apps/invocation/tool_command_line.h"
 #include "apps/server/reference_server.h"
+#include "apps/server/worker_counts.h"
+#ifndef _WIN32
+#include "apps/server/server_workers.h"
+#endif
 #include "protocol/frame_decode.h"
 #include "protocol/frame_reader.h"
 
@@ -36,6 +42,9 @@ constexpr invocation::NumberRule kMaxBodyRule {true,
     static_cast<double>(protocol::kPositionFieldsSize),
     static_cast<double>(protocol::kMaxTrustedBodyLength), "", ""};
 constexpr invocation::NumberRule kMaxOwedRule {true, 1, 1000000, "", "a million"};
+constexpr invocation::NumberRule kWorkersRule {true, 1, 256, "", "", "automatic"};
+// Descriptors a worker keeps for itself (event loops, signals, its pipe), not for connections.
+[[maybe_unused]] constexpr std::uint64_t kReservedDescriptors = 64;
 
 const char *const kFooter = R"(Environment:
   BRELVANE_KEY  the key, when neither --key nor --key-file is given; with no key at all the
@@ -43,8 +52,9 @@ const char *const kFooter = R"(Environment:
 
 Exit status:
   0  stopped by Ctrl+C or SIGTERM, after printing what it counted
-  1  it could not start (the port taken, an address it cannot bind), or stdout could not be
-     written
+  1  it could not start (the port taken, an address it cannot bind), stdout could not be
+     written, or a worker of --workers ended without handing over its counts (the line printed
+     lacks them)
   2  bad options or input, with a message naming the option
 )";
 
@@ -94,6 +104,14 @@ try {
     app.add_flag("--no-reply", noReply, "Answer nothing");
     line.AddNumber("--drop-after", config.dropAfterFrames, invocation::kDropAfterRule,
         "Close each connection after this many frames (its last one answered); 0: never");
+    unsigned workers = 1;
+    std::optional<std::uint64_t> connections;
+    auto *workersOption = line.AddNumber("--workers", workers, kWorkersRule,
+        "Processes listening on the one port (SO_REUSEPORT), their counts added; 0: as many as "
+        "--connections needs under the descriptor limit, at least one per core");
+    line.AddNumber("--connections", connections, invocation::kTerminalsRule,
+            "How many connections the workers of --workers 0 should hold in all")
+        ->needs(workersOption);
     invocation::Utf8Arguments arguments(argc, argv);
     if (const std::optional<int> status = line.Parse(arguments.Count(), arguments.Values()))
         return *status;
@@ -122,17 +140,49 @@ try {
         = std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(idleSeconds));
     config.reply = !noReply;
 
+    if (connections && workers != 0)
+        return line.Refuse("--connections: only --workers 0 takes it");
+
     const invocation::DescriptorLimit descriptors = invocation::RaiseDescriptorLimit();
+#ifdef _WIN32
+    if (workers != 1)
+        return line.Refuse("--workers: more than one needs SO_REUSEPORT, which Windows lacks");
+#else
+    if (workers == 0) {
+        const std::uint64_t each = descriptors.known && descriptors.soft > kReservedDescriptors
+            ? descriptors.soft - kReservedDescriptors
+            : 1;
+        workers = refserver::AutomaticWorkers(
+            connections.value_or(0), each, std::thread::hardware_concurrency());
+    }
+    // Forked before any thread exists; one worker is the server itself.
+    std::unique_ptr<refserver::WorkerProcesses> pool;
+#endif
     std::string error;
-    const std::unique_ptr<refserver::ReferenceServer> server
-        = refserver::ReferenceServer::Listen(config, error);
-    if (!server) {
+    std::unique_ptr<refserver::ReferenceServer> server;
+    std::uint16_t port = 0;
+#ifndef _WIN32
+    if (workers > 1) {
+        std::cout.flush();
+        pool = refserver::WorkerProcesses::Start(config, workers, error);
+        if (pool)
+            port = pool->Port();
+    } else
+#endif
+    {
+        server = refserver::ReferenceServer::Listen(config, error);
+        if (server)
+            port = server->Port();
+    }
+    if (!error.empty()) {
         std::cerr << kProgram << ": " << error << "\n";
         return kExitCannotStart;
     }
     // The first line names the port, so a script that asked for port 0 can read it; a server
     // whose port nobody can read is stopped at once.
-    std::cout << "listening on " << config.bindAddress << ":" << server->Port() << "\n";
+    std::cout << "listening on " << config.bindAddress << ":" << port << "\n";
+    if (workers > 1)
+        std::cout << workers << " workers on the port, each with the descriptor limit below\n";
     // Each connection holds a descriptor: the limit is about how many terminals can connect.
     if (descriptors.known) {
         std::cout << "descriptor limit " << descriptors.soft;
@@ -151,14 +201,37 @@ try {
 
     asio::io_context signals;
     asio::signal_set stopSignals(signals, SIGINT, SIGTERM);
-    stopSignals.async_wait([&](std::error_code, int) { server->Stop(); });
-    server->Start();
-    signals.run();
-    server->Join();
-
-    const refserver::ServerCounts &counts = server->Counts();
-    std::cout << kProgram << ": "
-              << refserver::SummaryLine(counts.Snapshot(), counts.LoginsByImei().size()) << "\n";
+    refserver::WorkerCounts total;
+    std::vector<std::uint64_t> connectionsEach;
+    std::string missing;
+#ifndef _WIN32
+    if (pool) {
+        stopSignals.async_wait([&](std::error_code, int) { pool->Stop(); });
+        signals.run();
+        missing = pool->Collect(total, connectionsEach);
+    } else
+#endif
+    {
+        stopSignals.async_wait([&](std::error_code, int) { server->Stop(); });
+        server->Start();
+        signals.run();
+        server->Join();
+        total = {server->Counts().Snapshot(), server->Counts().LoginsByImei()};
+    }
+    std::cout << kProgram << ": " << refserver::SummaryLine(total.counts, total.loginsByImei.size())
+              << "\n";
+    if (!connectionsEach.empty()) {
+        // How evenly the kernel spread the connections: by a hash, so not exactly.
+        std::cout << kProgram << ": connections per worker:";
+        for (const std::uint64_t each : connectionsEach)
+            std::cout << " " << each;
+        std::cout << "\n";
+    }
+    if (!missing.empty()) {
+        std::cerr << kProgram << ": " << missing << "\n";
+        (void)invocation::FlushStandardOutput();
+        return kExitCannotStart;
+    }
     if (const std::string failed = invocation::FlushStandardOutput(); !failed.empty()) {
         std::cerr << kProgram << ": " << failed << "\n";
         return invocation::kExitWriteFailed;

@@ -55,6 +55,11 @@ std::unique_ptr<ReferenceServer> ReferenceServer::Listen(
     acceptor.open(endpoint.protocol(), code);
     if (!code)
         acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), code);
+#ifdef SO_REUSEPORT
+    if (!code && config.reusePort)
+        acceptor.set_option(
+            asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), code);
+#endif
     if (!code)
         acceptor.bind(endpoint, code);
     if (!code)

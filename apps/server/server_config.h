@@ -18,6 +18,8 @@ struct ServerConfig
     std::string bindAddress = "127.0.0.1";
     std::uint16_t port = 0; // 0: the system picks a free one
     unsigned threads = 1; // one io_context each; connections are spread over them
+    // Other processes may listen on the same port (SO_REUSEPORT): the workers of --workers.
+    bool reusePort = false;
 
     // Checks frames of terminals not listed in keysByImei, and frames before a login. With no
     // key given it is the empty key's text (32 zero bytes), as the window uses for an empty key.

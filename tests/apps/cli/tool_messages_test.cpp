@@ -143,6 +143,11 @@ TEST(ToolMessages, RefusalsNameTheOptionAndTheRuleAndExitTwo)
             "--idle-timeout must be at most 86400 seconds (a day)"},
         {kServer, Joined(server, {"--max-body", "5"}), "--max-body must be at least 18"},
         {kServer, Joined(server, {"--max-owed", "0"}), "--max-owed must be > 0"},
+        {kServer, Joined(server, {"--workers", "257"}), "--workers must be at most 256"},
+        {kServer, Joined(server, {"--workers", "1.5"}), "--workers must be a whole number"},
+        {kServer, Joined(server, {"--connections", "10"}), "--connections requires --workers"},
+        {kServer, Joined(server, {"--workers", "2", "--connections", "10"}),
+            "--connections: only --workers 0 takes it"},
     };
     for (const Case &c : cases) {
         const std::string name = NameOf(c.program);
