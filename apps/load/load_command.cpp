@@ -28,7 +28,12 @@
 #include "apps/load/report_commands.h"
 #include "apps/load/runner/descriptor_limit.h"
 #include "apps/load/runner/load_run.h"
+#ifndef _WIN32
+#include "apps/load/runner/shard_processes.h"
+#include "apps/load/shard_command.h"
+#endif
 #include "apps/load/runner/shard_slice.h"
+#include "apps/load/runner/source_addresses.h"
 #include "apps/load/status_line.h"
 #include "session/terminal_options.h"
 
@@ -57,6 +62,7 @@ struct RunOptions
     std::vector<std::string> sourceAddresses;
     std::optional<std::string> shard;
     std::optional<std::string> reportFile;
+    bool shardStatus = false; // a shard started by the run itself: status lines on stdout
 };
 
 constexpr const char *kProgram = "brelvane-load";
@@ -76,6 +82,11 @@ const char *const kFooter = R"(Commands:
                         from the sums.
   html REPORT.json      Writes the report as one self-contained html page to stdout.
 
+Shards:
+  A run that needs more descriptors than one process may open (one per terminal, 64 for the
+  program) starts as many shard processes of itself as it needs (--shard I/N each), shows one
+  status line, passes Ctrl+C on to every shard and writes their reports merged as one.
+
 Environment:
   BRELVANE_KEY          the key of every terminal, when neither --key nor --key-file is given
   JOB_COMPLETION_INDEX  the shard's index for --shard /N (Kubernetes sets it in an Indexed Job)
@@ -83,13 +94,16 @@ Environment:
 Exit status:
   0  the run ended (its duration, or Ctrl+C) and its report was written; merge or html wrote
      its output
-  1  an output could not be written: stdout, or the file of --report
+  1  an output could not be written: stdout, or the file of --report; or a shard process the
+     run started itself ended without its report (the report lacks its terminals)
   2  bad options or input, with a message naming the option; nothing was sent
   3  no terminal could connect at all
 )";
 
 // Every choice checked and made before anything connects; on a refusal, message says why.
-std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &message)
+// automaticShards: more than 1 when the run needs that many processes of its own.
+std::optional<loadrun::LoadPlan> MakePlan(
+    const RunOptions &o, std::string &message, std::uint64_t &automaticShards)
 {
     loadrun::LoadPlan plan;
     plan.host = o.host;
@@ -120,10 +134,32 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
         shard = parsed.shard;
     }
     const loadrun::Slice slice = loadrun::SliceOf(*imeiStart, *o.terminals, shard);
-    // Before anything is built for the terminals: a run far too big is refused at once.
-    message = loadrun::DescriptorRefusal(slice.terminals, invocation::RaiseDescriptorLimit());
+    loadrun::SourceAddressesResult sources = loadrun::ReadSourceAddresses(o.sourceAddresses);
+    if (!sources.error.empty()) {
+        message = sources.error;
+        return std::nullopt;
+    }
+    // Ports run out before descriptors do: one local address holds one ephemeral range.
+    message = loadrun::SourceAddressRefusal(
+        slice.terminals, sources.addresses.size(), loadrun::EphemeralPorts());
     if (!message.empty())
         return std::nullopt;
+    // Before anything is built for the terminals: a run far too big is refused at once, unless
+    // shard processes of its own can hold it (a run split by hand keeps the split it was given).
+    const invocation::DescriptorLimit limit = invocation::RaiseDescriptorLimit();
+    message = loadrun::DescriptorRefusal(slice.terminals, limit);
+#ifndef _WIN32
+    if (!message.empty() && !o.shard) {
+        automaticShards = loadrun::ShardsNeeded(slice.terminals, limit.soft);
+        if (automaticShards > 1)
+            message.clear();
+    }
+#else
+    automaticShards = 1; // Windows has no descriptor limit to split a run for
+#endif
+    if (!message.empty())
+        return std::nullopt;
+    plan.sourceAddresses = std::move(sources.addresses);
     plan.shard.count = shard.count;
     plan.shard.indexes = {shard.index};
     if (slice.terminals > 0)
@@ -175,14 +211,6 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
         plan.route = std::move(read.route);
         plan.positionEvery = session::Seconds(*o.positionEvery);
     }
-    for (const std::string &text : o.sourceAddresses) {
-        std::error_code code;
-        plan.sourceAddresses.push_back(asio::ip::make_address_v4(text, code));
-        if (code) {
-            message = "--source-addresses: " + text + " is not an IPv4 address";
-            return std::nullopt;
-        }
-    }
     plan.rampPerSecond = o.ramp;
     if (o.heartbeat)
         plan.heartbeatEvery = session::Seconds(*o.heartbeat);
@@ -197,10 +225,11 @@ std::optional<loadrun::LoadPlan> MakePlan(const RunOptions &o, std::string &mess
     return plan;
 }
 
-int RunCommand(const RunOptions &options)
+int RunCommand(const RunOptions &options, const std::vector<std::string> &arguments)
 {
     std::string message;
-    const std::optional<loadrun::LoadPlan> plan = MakePlan(options, message);
+    std::uint64_t automaticShards = 0;
+    const std::optional<loadrun::LoadPlan> plan = MakePlan(options, message, automaticShards);
     if (!plan)
         return Refuse(message);
     // Before anything connects: a report that cannot be written would lose the whole run.
@@ -208,11 +237,31 @@ int RunCommand(const RunOptions &options)
         if (message = invocation::OutputPathRefusal(*options.reportFile); !message.empty())
             return Refuse("--report: " + message);
     }
+#ifndef _WIN32
+    if (automaticShards > 1) {
+        ShardedRun sharded;
+        sharded.terminals = plan->terminals.size();
+        sharded.shards = automaticShards;
+        sharded.descriptorLimit = invocation::RaiseDescriptorLimit().soft;
+        sharded.arguments = arguments;
+        sharded.key = options.key.key;
+        sharded.ramp = options.ramp;
+        sharded.threads = plan->threads;
+        sharded.reportFile = options.reportFile;
+        return RunShardedCommand(sharded);
+    }
+#else
+    (void)arguments;
+#endif
     const bool statusLine = BRELVANE_ISATTY(BRELVANE_FILENO(stderr)) != 0;
     loadrun::LoadRun run(*plan);
     const loadrun::RunResult result = run.Run([&](const loadrun::LiveStatus &status) {
         if (statusLine)
             std::cerr << "\r" << StatusLine(status) << std::flush;
+#ifndef _WIN32
+        if (options.shardStatus)
+            std::cout << loadrun::ShardStatusLine(status) << std::flush;
+#endif
     });
     if (statusLine)
         std::cerr << "\n";
@@ -273,12 +322,15 @@ int Main(int argc, char **argv)
         "Seconds a connection may take");
     line.AddNumber(
         "--threads", o.threads, kThreadsRule, "Event-loop threads (default: one per core)");
-    app.add_option(
-           "--source-addresses", o.sourceAddresses, "Local addresses to connect from, in turn")
+    app.add_option("--source-addresses", o.sourceAddresses,
+           "Local addresses to connect from, in turn: A,B,... or ranges FIRST-LAST (each address "
+           "holds as many terminals as the system has ephemeral ports)")
         ->delimiter(',');
     app.add_option("--shard", o.shard,
         "I/N: play the I-th of N slices (from 0); /N takes I from JOB_COMPLETION_INDEX");
     app.add_option("--report", o.reportFile, "Write the JSON report here instead of to stdout");
+    // Given by the run to the shard processes it starts itself; not for the operator.
+    app.add_flag("--shard-status", o.shardStatus)->group("");
 
     CLI::App *merge = line.AddSubcommand("merge", "Adds reports of shards into one.");
     std::vector<std::string> mergeInputs;
@@ -300,7 +352,7 @@ int Main(int argc, char **argv)
         if (required->count() == 0)
             return Refuse(required->get_name() + " is required");
     }
-    return RunCommand(o);
+    return RunCommand(o, std::vector<std::string>(argv + 1, argv + argc));
 }
 
 } // namespace loadcmd

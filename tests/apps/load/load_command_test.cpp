@@ -2,7 +2,11 @@
 // hundred terminals whose report matches the server and renders as a well-formed page; shard
 // processes that together play the same terminals as one; the refusal of a run that cannot get
 // its descriptors; and Ctrl+C, which still writes the report.
+#include <array>
 #include <csignal>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -126,14 +130,24 @@ TEST(LoadCommand, RefusesARunThatDoesNotFitTheDescriptorLimitBeforeConnecting)
 {
     const auto server = loadtest::StartServer();
     ASSERT_TRUE(server);
-    // The shell lowers both limits, so raising the soft one to the hard one cannot help.
-    const loadtest::ProcessResult run = loadtest::RunShell(
-        "ulimit -n 100 && " + LoadCommand(server->Port(), 200, "--duration 5"));
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_NE(run.stderrText.find("200 terminals need 264 file descriptors, but the limit is 100 "
-                                  "(hard limit 100)"),
-        std::string::npos)
-        << run.stderrText;
+    struct Case
+    {
+        const char *limit, *extra, *message;
+    };
+    // The shell lowers both limits, so raising the soft one to the hard one cannot help. A run
+    // split by hand keeps its split; one whose limit leaves nothing for terminals cannot be split.
+    const Case cases[] = {
+        {"100", "--shard 0/1",
+            "200 terminals need 264 file descriptors, but the limit is 100 (hard limit 100)"},
+        {"60", "", "200 terminals need 264 file descriptors, but the limit is 60 (hard limit 60)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        const loadtest::ProcessResult run = loadtest::RunShell(std::string("ulimit -n ") + c.limit
+            + " && " + LoadCommand(server->Port(), 200, std::string("--duration 5 ") + c.extra));
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+    }
     EXPECT_EQ(server->Counts().Snapshot().connections, 0u);
 }
 
@@ -161,6 +175,52 @@ TEST(LoadCommand, CtrlCStopsCleanlyAndStillWritesTheReport)
     std::remove(report.c_str());
 }
 
+// Established connections to port on this machine, by local address, as /proc/net/tcp lists them.
+std::map<std::string, int> ConnectionsByLocalAddress(std::uint16_t port)
+{
+    std::map<std::string, int> byAddress;
+    std::istringstream table(loadtest::ReadTextFile("/proc/net/tcp"));
+    std::string line;
+    std::getline(table, line); // the heading
+    char remotePort[8];
+    (void)std::snprintf(remotePort, sizeof remotePort, "%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "01" && remote.substr(remote.find(':') + 1) == remotePort) {
+            const unsigned long raw = std::stoul(local.substr(0, local.find(':')), nullptr, 16);
+            // The kernel prints the address as a number in the machine's byte order.
+            const std::array<unsigned long, 4> bytes
+                = {raw & 0xFFU, (raw >> 8U) & 0xFFU, (raw >> 16U) & 0xFFU, raw >> 24U};
+            ++byAddress[std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "."
+                + std::to_string(bytes[2]) + "." + std::to_string(bytes[3])];
+        }
+    }
+    return byAddress;
+}
+
+TEST(LoadCommand, SourceAddressRangeSpreadsTheTerminalsEvenly)
+{
+    const auto server = loadtest::StartServer();
+    ASSERT_TRUE(server);
+    const std::string report = TempPath("sources.json");
+    loadtest::BackgroundProcess load({"/usr/bin/env", "BRELVANE_KEY=load test key", kLoad, "--port",
+        std::to_string(server->Port()), "--terminals", "40", "--imei-start",
+        std::to_string(kFirstImei), "--heartbeat", "0.5", "--source-addresses",
+        "127.0.0.2-127.0.0.3", "--report", report});
+    ASSERT_TRUE(loadtest::WaitFor(*server, [](const auto &s) { return s.logins == 40; }));
+    const std::map<std::string, int> expected = {{"127.0.0.2", 20}, {"127.0.0.3", 20}};
+    EXPECT_EQ(ConnectionsByLocalAddress(server->Port()), expected);
+    load.Signal(SIGINT);
+    ASSERT_EQ(load.Wait(), 0);
+    const auto r = loadtest::ReadReportFile(report);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->connectedTerminals, 40u);
+    EXPECT_EQ(r->errors.Total(), 0u);
+    std::remove(report.c_str());
+}
+
 TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
 {
     struct Case
@@ -179,6 +239,13 @@ TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
         {"merge /nonexistent.json", "/nonexistent.json: cannot be opened"},
         {"--port 1 --terminals 5 --imei-start 1 --key-file /tmp", "--key-file: /tmp: is a folder"},
         {"--port 1 --terminals 5 --imei-start 1 --keys /tmp", "--keys: /tmp: is a folder"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --source-addresses 127.0.0.3-127.0.0.2",
+            "--source-addresses: 127.0.0.3-127.0.0.2 ends before it starts"},
+        // Whatever this system's ephemeral range, a hundred million terminals outgrow one address.
+        {"--port 1 --terminals 100000000 --imei-start 1 --key k --source-addresses 127.0.0.2",
+            "--source-addresses: 100000000 terminals need "},
+        {"--port 1 --terminals 100000000 --imei-start 1 --key k",
+            "; give them with --source-addresses, e.g. 127.0.0.2-127.0.0.255"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);
