@@ -188,7 +188,10 @@ int main(int argc, char **argv)
             break;
         }
         const std::int64_t next = now < end ? dueAt() : end + 1'000'000'000;
-        const int waitMs = static_cast<int>(std::max<std::int64_t>(0, (next - now) / 1'000'000));
+        // Rounded up: a wait of 0 ms until a send due in 0.4 ms would spin, and the floor would pay
+        // for polling that no event loop does.
+        const int waitMs
+            = static_cast<int>(std::max<std::int64_t>(0, (next - now + 999'999) / 1'000'000));
         const int got = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), waitMs);
         for (int i = 0; i < got; ++i) {
             Terminal &t = terminals[ready[static_cast<std::size_t>(i)].data.u64];
