@@ -13,8 +13,6 @@
 #include "tests/platform/dialog/dialog_test_support.h"
 #include "tests/support/loopback_server.h"
 
-class QWidget;
-
 namespace uitest {
 
 // Every box of the main window by id, with the Connect button's state.
@@ -26,6 +24,9 @@ struct WindowState
 };
 WindowState Snapshot(platform::CDialogEx &dialog);
 
+// A port number as the operator types it.
+std::u16string PortText(unsigned port);
+
 // Types 127.0.0.1 and the server's port into the window, presses 连接 and returns the connection
 // the server accepted (null when none came).
 std::unique_ptr<testsupport::LoopbackPeer> Connect(
@@ -34,7 +35,7 @@ std::unique_ptr<testsupport::LoopbackPeer> Connect(
 // Calls act with the next modal window other than the ones up now, once it is shown. Returns at
 // once: act runs inside the modal loop. When none is shown within timeout the test fails, and a
 // modal window that comes later is closed unacted on, so the test ends instead of hanging.
-void WhenModalShown(std::function<void(QWidget *)> act,
+void WhenModalShown(std::function<void(platform::WindowHandle)> act,
     std::chrono::milliseconds timeout = dialogtest::kWaitTimeout);
 
 } // namespace uitest

@@ -2,15 +2,8 @@
 // nothing or only the reply box, its keys, and the About box from its system menu.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
-#include <QTest>
+#include <algorithm>
 
-#include "platform/dialog/qt/qt_widget.h"
 #include "protocol/frame.h"
 #include "protocol/hex_text.h"
 #include "res/resource.h"
@@ -47,25 +40,25 @@ TEST(MainDialog, RefusedInputShowsItsMessageAndChangesNothing)
 {
     struct Case
     {
-        const char *imei;
-        const char *lonLat;
+        const char16_t *imei;
+        const char16_t *lonLat;
         int button;
         const char *message;
     };
     const Case cases[] = {
-        {"", "", IDC_LOGIN, "请输入IMEI号"},
-        {"abc", "", IDC_LOGIN, "请输入IMEI号"},
-        {"860000000000001", "116.4;39.9", IDC_LOCATE, "请输入经纬度，以逗号分隔"},
-        {"", "", IDC_CONNECT, "请输入IP与端口"},
-        {"", "", IDC_CUSTOM, "协议标志位不正确"},
+        {u"", u"", IDC_LOGIN, "请输入IMEI号"},
+        {u"abc", u"", IDC_LOGIN, "请输入IMEI号"},
+        {u"860000000000001", u"116.4;39.9", IDC_LOCATE, "请输入经纬度，以逗号分隔"},
+        {u"", u"", IDC_CONNECT, "请输入IP与端口"},
+        {u"", u"", IDC_CUSTOM, "协议标志位不正确"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         MessageBoxRecorder boxes;
         CBrelvaneDlg dlg;
         ASSERT_TRUE(dlg.Create());
-        Type(dlg, IDC_IMEI, QString::fromUtf8(c.imei));
-        Type(dlg, IDC_LONLAT, QString::fromUtf8(c.lonLat));
+        Type(dlg, IDC_IMEI, c.imei);
+        Type(dlg, IDC_LONLAT, c.lonLat);
         const WindowState before = Snapshot(dlg);
         Click(dlg, c.button);
         EXPECT_EQ(boxes.Texts(), std::vector<std::string> {c.message});
@@ -77,17 +70,17 @@ TEST(MainDialog, RefusedInputShowsItsMessageAndChangesNothing)
 TEST(MainDialog, ConnectShowsWhyItDidNotConnectAndStaysReady)
 {
     testsupport::RefusingPort refusing;
-    const QString refusingPort = QString::number(refusing.Port());
+    const std::u16string refusingPort = PortText(refusing.Port());
     struct Case
     {
-        QString host;
-        QString port;
+        std::u16string host;
+        std::u16string port;
         const char *message;
     };
     const Case cases[] = {
-        {QStringLiteral("127.0.0.1"), QStringLiteral("0"), "请输入IP与端口"},
-        {QStringLiteral("::1"), refusingPort, "域名解析失败"},
-        {QStringLiteral("127.0.0.1"), refusingPort, "连接失败"},
+        {u"127.0.0.1", u"0", "请输入IP与端口"},
+        {u"::1", refusingPort, "域名解析失败"},
+        {u"127.0.0.1", refusingPort, "连接失败"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
@@ -109,8 +102,8 @@ TEST(MainDialog, CancelButtonChangesNothing)
     MessageBoxRecorder boxes;
     CBrelvaneDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_HOST, QStringLiteral("127.0.0.1"));
-    Type(dlg, IDC_IMEI, QStringLiteral("860000000000001"));
+    Type(dlg, IDC_HOST, u"127.0.0.1");
+    Type(dlg, IDC_IMEI, u"860000000000001");
     Click(dlg, IDC_HEARTBEAT);
     const WindowState before = Snapshot(dlg);
 
@@ -124,9 +117,9 @@ TEST(MainDialog, ClearEmptiesOnlyTheReplyBox)
 {
     CBrelvaneDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_HOST, QStringLiteral("localhost"));
-    Type(dlg, IDC_PORT, QStringLiteral("9000"));
-    Type(dlg, IDC_LONLAT, QStringLiteral("116.4,39.9"));
+    Type(dlg, IDC_HOST, u"localhost");
+    Type(dlg, IDC_PORT, u"9000");
+    Type(dlg, IDC_LONLAT, u"116.4,39.9");
     Click(dlg, IDC_HEARTBEAT);
     dlg.AppendReply(u"01 02 03 \r\n");
     WindowState expected = Snapshot(dlg);
@@ -142,16 +135,16 @@ TEST(MainDialog, EscapeAndEnterInTheHostBoxEndTheDialogButEnterInTheFrameBoxDoes
     struct Case
     {
         int box;
-        Qt::Key key;
+        Key key;
         bool ends;
     };
     const Case cases[] = {
-        {IDC_HOST, Qt::Key_Escape, true},
-        {IDC_HOST, Qt::Key_Return, true},
-        {IDC_FRAME, Qt::Key_Return, false},
+        {IDC_HOST, Key::Escape, true},
+        {IDC_HOST, Key::Enter, true},
+        {IDC_FRAME, Key::Enter, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "box " << c.box << " key " << c.key);
+        SCOPED_TRACE(testing::Message() << "box " << c.box << " key " << static_cast<int>(c.key));
         CBrelvaneDlg dlg;
         ASSERT_TRUE(dlg.Create());
         PressKey(dlg, c.box, c.key);
@@ -166,41 +159,28 @@ TEST(MainDialog, TheSystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox)
 {
     CBrelvaneDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    EXPECT_FALSE(platform::QtWidget(dlg)->windowIcon().isNull());
-    Type(dlg, IDC_IMEI, QStringLiteral("860000000000001"));
+    EXPECT_TRUE(HasIcon(dlg));
+    Type(dlg, IDC_IMEI, u"860000000000001");
     const WindowState before = Snapshot(dlg);
 
-    QWidget *window = platform::QtWidget(dlg);
-    QContextMenuEvent rightClick(
-        QContextMenuEvent::Mouse, QPoint(5, 5), window->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(window, &rightClick);
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    const QList<QAction *> actions = menu->actions();
-    ASSERT_GE(actions.size(), 2);
-    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
-    QAction *about = actions.back();
-    EXPECT_EQ(about->text(), QStringLiteral("关于 Brelvane(&A)..."));
+    const std::vector<std::u16string> entries = SystemMenuTexts(dlg);
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[entries.size() - 2], u"");
+    EXPECT_EQ(Utf8(entries.back()), "关于 Brelvane(&A)...");
 
-    QString caption;
-    QStringList labels;
+    std::u16string caption;
+    std::vector<std::string> texts;
     bool closedWithOk = false;
-    WhenModalShown([&](QWidget *box) {
-        caption = box->windowTitle();
-        for (QLabel *label : box->findChildren<QLabel *>())
-            labels << label->text();
-        for (QPushButton *button : box->findChildren<QPushButton *>()) {
-            if (button->text() == QStringLiteral("确定")) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                closedWithOk = true;
-            }
-        }
+    WhenModalShown([&](platform::WindowHandle box) {
+        caption = WindowTitle(box);
+        for (const std::u16string &text : ChildTexts(box))
+            texts.push_back(Utf8(text));
+        closedWithOk = ClickButton(box, u"确定");
     });
-    menu->close();
-    about->trigger(); // returns once the About box is closed
+    ChooseSystemMenuEntry(dlg, IDM_ABOUT); // returns once the About box is closed
 
-    EXPECT_EQ(caption, QStringLiteral("关于 Brelvane"));
-    EXPECT_TRUE(labels.contains(QStringLiteral("Brelvane，版本 1.0")));
+    EXPECT_EQ(Utf8(caption), "关于 Brelvane");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Brelvane，版本 1.0"), texts.end());
     EXPECT_TRUE(closedWithOk);
     EXPECT_FALSE(Ended(dlg));
     EXPECT_TRUE(Snapshot(dlg) == before);

@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTest>
-
 #include "res/resource.h"
 #include "tests/support/loopback_server.h"
 #include "tests/ui/main_dialog_driver.h"
@@ -44,24 +40,22 @@ TEST(ReplyBox, FollowsArrivingBlocksFromTheBottomAndStaysWhereScrolledOtherwise)
     testsupport::LoopbackServer server;
     CBrelvaneDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_HOST, QStringLiteral("127.0.0.1"));
-    Type(dlg, IDC_PORT, QString::number(server.Port()));
+    Type(dlg, IDC_HOST, u"127.0.0.1");
+    Type(dlg, IDC_PORT, PortText(server.Port()));
     Click(dlg, IDC_CONNECT);
     auto peer = server.Accept();
     ASSERT_NE(peer, nullptr);
-    auto *reply = qobject_cast<QPlainTextEdit *>(Control(dlg, IDC_REPLY));
-    QScrollBar *bar = reply->verticalScrollBar();
+    const auto scroll = [&dlg] { return VerticalScroll(dlg, IDC_REPLY); };
 
     ASSERT_TRUE(SendLines(dlg, *peer, 40));
-    bar->setValue(0);
+    ScrollTo(dlg, IDC_REPLY, 0);
     ASSERT_TRUE(SendLines(dlg, *peer, 40));
-    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(scroll().value, 0);
 
-    reply->setFocus();
-    QTest::keyClick(reply, Qt::Key_End, Qt::ControlModifier);
-    const int bottom = bar->value();
+    PressCtrlEnd(dlg, IDC_REPLY);
+    const int bottom = scroll().value;
     ASSERT_TRUE(SendLines(dlg, *peer, 40));
-    EXPECT_GT(bar->value(), bottom);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(scroll().value, bottom);
+    EXPECT_EQ(scroll().value, scroll().maximum);
     EXPECT_TRUE(boxes.Shown().empty());
 }

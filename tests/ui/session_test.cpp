@@ -6,8 +6,6 @@
 #include <memory>
 #include <numeric>
 
-#include <QCoreApplication>
-
 #include "protocol/frame.h"
 #include "protocol/hand_built_frame.h"
 #include "protocol/hex_text.h"
@@ -37,8 +35,8 @@ TEST(Session, LoginRepliesResetAndReconnect)
     testsupport::LoopbackServer server;
     CBrelvaneDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_IMEI, QStringLiteral("860000000000001"));
-    Type(dlg, IDC_PSK, QStringLiteral("secret"));
+    Type(dlg, IDC_IMEI, u"860000000000001");
+    Type(dlg, IDC_PSK, u"secret");
 
     auto peer = Connect(dlg, server);
     ASSERT_NE(peer, nullptr);
@@ -83,8 +81,8 @@ TEST(Session, CustomAfterAKeyChangeShowsTheCorrectionAndSendsTheCorrectedFrame)
     testsupport::LoopbackServer server;
     CBrelvaneDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_IMEI, QStringLiteral("860000000000001"));
-    Type(dlg, IDC_PSK, QStringLiteral("old key"));
+    Type(dlg, IDC_IMEI, u"860000000000001");
+    Type(dlg, IDC_PSK, u"old key");
     auto peer = Connect(dlg, server);
     ASSERT_NE(peer, nullptr);
 
@@ -92,7 +90,7 @@ TEST(Session, CustomAfterAKeyChangeShowsTheCorrectionAndSendsTheCorrectedFrame)
     ASSERT_TRUE(peer->WaitForBytes(44));
     const std::vector<std::uint8_t> login = peer->Received();
 
-    Type(dlg, IDC_PSK, QStringLiteral("new key"));
+    Type(dlg, IDC_PSK, u"new key");
     Click(dlg, IDC_CUSTOM);
     ASSERT_TRUE(peer->WaitForBytes(88));
 
@@ -123,11 +121,11 @@ TEST(Session, ClosingTheWindowWhileConnectedEndsCleanly)
 
     // The server keeps talking while the window goes away.
     ASSERT_TRUE(peer->Send(reply));
-    PressKey(*dlg, IDC_HOST, Qt::Key_Escape);
+    PressKey(*dlg, IDC_HOST, Key::Escape);
     EXPECT_TRUE(Ended(*dlg));
     ASSERT_TRUE(peer->Send(reply));
     dlg.reset();
-    QCoreApplication::processEvents();
+    ProcessEvents();
 
     // Closing the window never closed the connection: the server can still send, and sees no close.
     EXPECT_TRUE(peer->Send(reply));

@@ -5,12 +5,7 @@
 
 #include <optional>
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QThread>
-#include <QWidget>
-
-#include "platform/dialog/qt/qt_widget.h"
+#include "platform/dialog/window_calls.h"
 #include "res/resource.h"
 #include "tests/support/loopback_server.h"
 #include "tests/ui/main_dialog_driver.h"
@@ -21,14 +16,6 @@ using namespace uitest;
 
 namespace {
 
-std::optional<Qt::CursorShape> OverrideCursor()
-{
-    const QCursor *cursor = QGuiApplication::overrideCursor();
-    if (cursor == nullptr)
-        return std::nullopt;
-    return cursor->shape();
-}
-
 // The window, watched from the connection site: Connect disables its button right after the
 // connect returns, while the command still holds the window thread.
 class WatchedDialog : public CBrelvaneDlg
@@ -36,12 +23,12 @@ class WatchedDialog : public CBrelvaneDlg
 public:
     void SetConnectEnabled(bool enabled) override
     {
-        // Only the window thread's call: the worker's comes later and reads nothing of Qt's.
-        if (!enabled && QThread::currentThread() == platform::QtWidget(*this)->thread())
-            cursorWhenConnected = OverrideCursor();
+        // Only the window thread's call: the worker's comes later and reads no cursor.
+        if (!enabled && platform::native::IsWindowThread(GetSafeHwnd()))
+            cursorWhenConnected = WaitCursorShown();
         CBrelvaneDlg::SetConnectEnabled(enabled);
     }
-    std::optional<Qt::CursorShape> cursorWhenConnected;
+    std::optional<bool> cursorWhenConnected; // whether the wait cursor was up
 };
 
 } // namespace
@@ -52,14 +39,14 @@ TEST(WaitCursor, IsUpWhileConnectingAndGoneOnceConnected)
     testsupport::LoopbackServer server;
     WatchedDialog dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_HOST, QStringLiteral("127.0.0.1"));
-    Type(dlg, IDC_PORT, QString::number(server.Port()));
+    Type(dlg, IDC_HOST, u"127.0.0.1");
+    Type(dlg, IDC_PORT, PortText(server.Port()));
     Click(dlg, IDC_CONNECT);
     const auto peer = server.Accept();
     ASSERT_NE(peer, nullptr);
 
-    EXPECT_EQ(dlg.cursorWhenConnected, Qt::WaitCursor);
-    EXPECT_EQ(OverrideCursor(), std::nullopt);
+    EXPECT_EQ(dlg.cursorWhenConnected, true);
+    EXPECT_FALSE(WaitCursorShown());
     EXPECT_TRUE(boxes.Shown().empty());
 
     // The worker calls the watched window's override; it must have ended before that part of the
@@ -74,29 +61,29 @@ TEST(WaitCursor, IsGoneBeforeTheMessageOfAFailedConnectAndAfterIt)
     testsupport::RefusingPort refusing;
     const struct
     {
-        const char *host;
-        QString port;
+        const char16_t *host;
+        std::u16string port;
         const char *message;
     } cases[] = {
-        {"", QStringLiteral("9100"), "请输入IP与端口"},
-        {"::1", QStringLiteral("9100"), "域名解析失败"}, // IPv6 only
-        {"127.0.0.1", QString::number(refusing.Port()), "连接失败"},
+        {u"", u"9100", "请输入IP与端口"},
+        {u"::1", u"9100", "域名解析失败"}, // IPv6 only
+        {u"127.0.0.1", PortText(refusing.Port()), "连接失败"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         MessageBoxRecorder boxes;
-        std::vector<std::optional<Qt::CursorShape>> cursorsAtBoxes;
+        std::vector<bool> cursorsAtBoxes;
         boxes.OnShown(
-            [&](const platform::ShownMessageBox &) { cursorsAtBoxes.push_back(OverrideCursor()); });
+            [&](const platform::ShownMessageBox &) { cursorsAtBoxes.push_back(WaitCursorShown()); });
         WatchedDialog dlg;
         ASSERT_TRUE(dlg.Create());
-        Type(dlg, IDC_HOST, QString::fromUtf8(c.host));
+        Type(dlg, IDC_HOST, c.host);
         Type(dlg, IDC_PORT, c.port);
         Click(dlg, IDC_CONNECT);
 
         EXPECT_EQ(boxes.Texts(), std::vector<std::string> {c.message});
-        EXPECT_EQ(cursorsAtBoxes, std::vector<std::optional<Qt::CursorShape>> {std::nullopt});
-        EXPECT_EQ(OverrideCursor(), std::nullopt);
+        EXPECT_EQ(cursorsAtBoxes, std::vector<bool> {false});
+        EXPECT_FALSE(WaitCursorShown());
         EXPECT_EQ(dlg.cursorWhenConnected, std::nullopt); // never connected
     }
 }

@@ -1,48 +1,35 @@
-// Driving dialogs in tests.
+// Driving dialogs in tests: what both backends share.
 #include "tests/platform/dialog/dialog_test_support.h"
-#include "platform/dialog/qt/qt_widget.h"
-
-#include <QDialog>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTest>
-
-#include "platform/dialog/qt/window_text.h"
 
 namespace dialogtest {
 
 std::string Utf8(std::u16string_view text)
 {
-    return platform::ToQString(text).toStdString();
-}
-
-QWidget *Control(platform::CDialogEx &dialog, int id)
-{
-    platform::CWnd *item = dialog.GetDlgItem(id);
-    return item != nullptr ? platform::QtWidget(*item) : nullptr;
-}
-
-void Click(platform::CDialogEx &dialog, int id)
-{
-    QTest::mouseClick(Control(dialog, id), Qt::LeftButton);
-}
-
-void Type(platform::CDialogEx &dialog, int id, const QString &text)
-{
-    QWidget *widget = Control(dialog, id);
-    widget->setFocus();
-    if (auto *line = qobject_cast<QLineEdit *>(widget))
-        line->clear();
-    else if (auto *box = qobject_cast<QPlainTextEdit *>(widget))
-        box->clear();
-    QTest::keyClicks(widget, text);
-}
-
-void PressKey(platform::CDialogEx &dialog, int id, int key)
-{
-    QWidget *widget = Control(dialog, id);
-    widget->setFocus();
-    QTest::keyClick(widget, static_cast<Qt::Key>(key));
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00
+            && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 std::u16string Text(platform::CDialogEx &dialog, int id)
@@ -53,21 +40,6 @@ std::u16string Text(platform::CDialogEx &dialog, int id)
 bool Enabled(platform::CDialogEx &dialog, int id)
 {
     return dialog.GetDlgItem(id)->IsWindowEnabled() != platform::FALSE;
-}
-
-bool Ended(platform::CDialogEx &dialog)
-{
-    return !platform::QtWidget(dialog)->isVisible();
-}
-
-int Result(platform::CDialogEx &dialog)
-{
-    return static_cast<QDialog *>(platform::QtWidget(dialog))->result();
-}
-
-bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
 }
 
 MessageBoxRecorder::MessageBoxRecorder()

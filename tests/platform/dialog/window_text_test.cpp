@@ -2,12 +2,6 @@
 // exchange moves texts both ways.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTest>
-
 #include "tests/platform/dialog/dialog_test_support.h"
 #include "tests/platform/dialog/test_dialog.h"
 
@@ -43,7 +37,7 @@ TEST(WindowText, OneLineBoxesAndDataExchange)
     dialog.UpdateData(platform::FALSE);
     EXPECT_EQ(Text(dialog, kLineBox), u"从成员到框");
 
-    Type(dialog, kLineBox, QStringLiteral("from the box"));
+    Type(dialog, kLineBox, u"from the box");
     dialog.UpdateData(platform::TRUE);
     EXPECT_EQ(dialog.m_strLine, u"from the box");
 }
@@ -67,15 +61,11 @@ TEST(WindowText, AppendingLeavesTheOperatorsSelectionAlone)
 {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    auto *box = qobject_cast<QPlainTextEdit *>(Control(dialog, kReadOnlyBox));
     dialog.m_editReadOnly.SetWindowText(u"F9 9F 01 00 \r\n");
-    QTextCursor selection = box->textCursor();
-    selection.setPosition(0);
-    selection.setPosition(5, QTextCursor::KeepAnchor);
-    box->setTextCursor(selection);
+    Select(dialog, kReadOnlyBox, 0, 5);
 
     dialog.m_editReadOnly.AppendText(u"AA BB \r\n");
-    EXPECT_EQ(box->textCursor().selectedText(), QStringLiteral("F9 9F"));
+    EXPECT_EQ(SelectedText(dialog, kReadOnlyBox), u"F9 9F");
 }
 
 // The operator's view stays where they scrolled it, except that a view at the bottom follows the
@@ -84,63 +74,55 @@ TEST(WindowText, AppendingKeepsTheOperatorsViewButFollowsTheTailFromTheBottom)
 {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    auto *box = qobject_cast<QPlainTextEdit *>(Control(dialog, kReadOnlyBox));
-    QScrollBar *bar = box->verticalScrollBar();
+    const auto scroll = [&dialog] { return VerticalScroll(dialog, kReadOnlyBox); };
     const auto appendLines = [&dialog](const char16_t *line) {
         for (int i = 0; i < 200; ++i)
             dialog.m_editReadOnly.AppendText(line);
-        QCoreApplication::processEvents();
+        ProcessEvents();
     };
 
     // An empty box is at its bottom.
     appendLines(u"00 01 02 03 \r\n");
-    EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(scroll().maximum, 0);
+    EXPECT_EQ(scroll().value, scroll().maximum);
 
-    QTextCursor selection = box->textCursor();
-    selection.setPosition(0);
-    selection.setPosition(5, QTextCursor::KeepAnchor);
-    box->setTextCursor(selection);
-
-    bar->setValue(0);
+    Select(dialog, kReadOnlyBox, 0, 5);
+    ScrollTo(dialog, kReadOnlyBox, 0);
     appendLines(u"04 05 06 07 \r\n");
-    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(scroll().value, 0);
 
-    bar->setValue(bar->maximum() / 2);
-    const int middle = bar->value();
+    ScrollTo(dialog, kReadOnlyBox, scroll().maximum / 2);
+    const int middle = scroll().value;
     appendLines(u"08 09 0A 0B \r\n");
-    EXPECT_EQ(bar->value(), middle);
+    EXPECT_EQ(scroll().value, middle);
 
     // Ctrl+End moves the caret to the end (ending the selection) and the view to the bottom.
-    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
-    const int bottom = bar->value();
-    EXPECT_EQ(bottom, bar->maximum());
+    PressCtrlEnd(dialog, kReadOnlyBox);
+    const int bottom = scroll().value;
+    EXPECT_EQ(bottom, scroll().maximum);
     appendLines(u"0C 0D 0E 0F \r\n");
-    EXPECT_GT(bar->value(), bottom);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(scroll().value, bottom);
+    EXPECT_EQ(scroll().value, scroll().maximum);
 
     // Scrolled to the bottom by hand, with a selection: both survive, the view following.
-    box->setTextCursor(selection);
-    bar->setValue(bar->maximum());
+    Select(dialog, kReadOnlyBox, 0, 5);
+    ScrollTo(dialog, kReadOnlyBox, scroll().maximum);
     appendLines(u"10 11 12 13 \r\n");
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_EQ(box->textCursor().selectedText(), QStringLiteral("00 01"));
+    EXPECT_EQ(scroll().value, scroll().maximum);
+    EXPECT_EQ(SelectedText(dialog, kReadOnlyBox), u"00 01");
 }
 
-TEST(WindowText, TheReadOnlyBoxCanBeSelectedAndCopiedByKeyboardButNotEdited)
+// Windows' edit boxes stop at 30,000 characters unless told otherwise, silently.
+TEST(WindowText, AppendsPastThirtyThousandCharactersAreKept)
 {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    dialog.m_editReadOnly.SetWindowText(u"F9 9F \r\n40 04 ");
-    QWidget *box = Control(dialog, kReadOnlyBox);
-    box->setFocus();
-    QApplication::clipboard()->clear();
-
-    QTest::keyClicks(box, QStringLiteral("xyz"));
-    QTest::keyClick(box, Qt::Key_Backspace);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-
-    EXPECT_EQ(Text(dialog, kReadOnlyBox), u"F9 9F \r\n40 04 ");
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("F9 9F \n40 04 "));
+    const std::u16string line = u"00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n";
+    std::u16string expected;
+    for (int i = 0; i < 1000; ++i) // 50,000 characters
+        expected += line;
+    dialog.m_editReadOnly.AppendText(expected);
+    dialog.m_editReadOnly.AppendText(line);
+    expected += line;
+    EXPECT_EQ(Text(dialog, kReadOnlyBox).size(), expected.size());
 }

@@ -39,11 +39,11 @@ TEST(InspectorExport, TsharkWithTheDissectorShowsTheFieldsProtocolDecodes)
     testsupport::LoopbackServer server;
     InspectedDialog dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_HOST, QStringLiteral("127.0.0.1"));
-    Type(dlg, IDC_PORT, QString::number(server.Port()));
-    Type(dlg, IDC_IMEI, QStringLiteral("868120123456789"));
-    Type(dlg, IDC_PSK, QString::fromUtf16(kKey));
-    Type(dlg, IDC_LONLAT, QStringLiteral("116.397128,39.916527"));
+    Type(dlg, IDC_HOST, u"127.0.0.1");
+    Type(dlg, IDC_PORT, uitest::PortText(server.Port()));
+    Type(dlg, IDC_IMEI, u"868120123456789");
+    Type(dlg, IDC_PSK, kKey);
+    Type(dlg, IDC_LONLAT, u"116.397128,39.916527");
     Click(dlg, IDC_CONNECT);
     const auto peer = server.Accept();
     ASSERT_NE(peer, nullptr);

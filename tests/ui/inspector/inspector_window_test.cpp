@@ -92,7 +92,7 @@ TEST(Inspector, OpensFromTheMenuEntryBeforeAboutAndLeavesTheMainWindowAsItWas)
 {
     CBrelvaneDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_IMEI, QStringLiteral("860000000000001"));
+    Type(dlg, IDC_IMEI, u"860000000000001");
     const WindowState before = Snapshot(dlg);
 
     QWidget *window = platform::QtWidget(dlg);
@@ -130,8 +130,8 @@ TEST(Inspector, ListsALoginSessionOverTwoConnectionsAndSavesItAsPcapng)
     testsupport::LoopbackServer server;
     InspectedDialog dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_IMEI, QStringLiteral("860000000000001"));
-    Type(dlg, IDC_PSK, QStringLiteral("secret"));
+    Type(dlg, IDC_IMEI, u"860000000000001");
+    Type(dlg, IDC_PSK, u"secret");
 
     auto peer = Connect(dlg, server);
     ASSERT_NE(peer, nullptr);
@@ -206,7 +206,7 @@ TEST(Inspector, AReplyIsCheckedWithTheKeyInTheBoxWhenItArrives)
     testsupport::LoopbackServer server;
     InspectedDialog dlg;
     ASSERT_TRUE(dlg.Create());
-    Type(dlg, IDC_PSK, QStringLiteral("secret"));
+    Type(dlg, IDC_PSK, u"secret");
     auto peer = Connect(dlg, server);
     ASSERT_NE(peer, nullptr);
     const QAbstractItemModel &model = dlg.Inspector().Model();
@@ -220,7 +220,7 @@ TEST(Inspector, AReplyIsCheckedWithTheKeyInTheBoxWhenItArrives)
         QStringLiteral("错误，应为 ") + Hex8(protocol::CheckValueForDisplay(expected)));
     EXPECT_TRUE(model.index(0, 5).data(Qt::BackgroundRole).isValid());
 
-    Type(dlg, IDC_PSK, QStringLiteral("server key"));
+    Type(dlg, IDC_PSK, u"server key");
     ASSERT_TRUE(peer->Send(reply));
     ASSERT_TRUE(WaitUntil([&] { return model.rowCount() == 2; }));
     EXPECT_EQ(model.index(1, 5).data().toString(), QStringLiteral("正确"));

@@ -11,6 +11,7 @@
 #include "platform/dialog/qt/dialog_font.h"
 #include "platform/dialog/qt/qt_widget.h"
 #include "tests/platform/dialog/dialog_test_support.h"
+#include "tests/platform/dialog/qt_controls.h"
 #include "tests/platform/dialog/test_dialog.h"
 
 using namespace dialogtest;
