@@ -20,6 +20,7 @@
 #include "tests/hostile/watchdog.h"
 #include "tests/hostile/window_driver.h"
 #include "tests/platform/dialog/dialog_test_support.h"
+#include "tests/platform/dialog/qt_controls.h"
 #include "tests/support/loopback_server.h"
 #include "ui/main_dialog.h"
 
@@ -136,12 +137,11 @@ TEST_P(NeverReadingServer, HeldClicksComeBackAndTheWindowStaysUsable)
     for (const Hold &hold : holds)
         EXPECT_LT(hold.took, kFreezeLimit) << "a click froze the window" << Describe(holds);
     const std::size_t unreadAtServer = server.Unread();
-    const std::size_t queuedInWindow
-        = NotYetAcknowledged(static_cast<int>(dlg->Socket().load()));
+    const std::size_t queuedInWindow = NotYetAcknowledged(static_cast<int>(dlg->Socket().load()));
     EXPECT_EQ(dialogtest::Text(*dlg, IDC_FRAME), protocol::HexDump(frame));
 
     // Between held clicks the window takes typing as ever, and the connection stays up.
-    dialogtest::Type(*dlg, IDC_LONLAT, QStringLiteral("113.9,22.5"));
+    dialogtest::Type(*dlg, IDC_LONLAT, u"113.9,22.5");
     EXPECT_EQ(dialogtest::Text(*dlg, IDC_LONLAT), u"113.9,22.5");
     EXPECT_FALSE(dialogtest::Enabled(*dlg, IDC_CONNECT))
         << "a send that gave up must not end the connection";
@@ -149,7 +149,8 @@ TEST_P(NeverReadingServer, HeldClicksComeBackAndTheWindowStaysUsable)
     // The operator closes the window while a click is held: it closes once the click is back.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [&dlg] { dialogtest::PressKey(*dlg, IDC_HOST, Qt::Key_Escape); }, Qt::QueuedConnection);
+        [&dlg] { dialogtest::PressKey(*dlg, IDC_HOST, dialogtest::Key::Escape); },
+        Qt::QueuedConnection);
     const auto closeAsked = Clock::now();
     milliseconds lastClick {0};
     {

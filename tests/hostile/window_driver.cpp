@@ -46,8 +46,8 @@ std::chrono::milliseconds RunLength()
 
 void ConnectWindow(CBrelvaneDlg &dlg, std::uint16_t port)
 {
-    dialogtest::Type(dlg, IDC_HOST, QStringLiteral("127.0.0.1"));
-    dialogtest::Type(dlg, IDC_PORT, QString::number(port));
+    dialogtest::Type(dlg, IDC_HOST, u"127.0.0.1");
+    dialogtest::Type(dlg, IDC_PORT, QString::number(port).toStdU16String());
     dialogtest::Click(dlg, IDC_CONNECT);
 }
 
@@ -66,7 +66,7 @@ std::vector<std::uint8_t> HeartbeatFrame()
 
 bool CloseWindow(std::unique_ptr<CBrelvaneDlg> &dlg)
 {
-    dialogtest::PressKey(*dlg, IDC_HOST, Qt::Key_Escape);
+    dialogtest::PressKey(*dlg, IDC_HOST, dialogtest::Key::Escape);
     const bool ended = dialogtest::Ended(*dlg);
     DestroyWindow(dlg);
     return ended;

@@ -41,11 +41,11 @@ bool StartsAFrame(const std::vector<std::uint8_t> &bytes, std::size_t offset, st
 
 void PrepareWindow(CBrelvaneDlg &dlg, const testsupport::LoopbackServer &server)
 {
-    dialogtest::Type(dlg, IDC_HOST, QStringLiteral("127.0.0.1"));
-    dialogtest::Type(dlg, IDC_PORT, QString::number(server.Port()));
-    dialogtest::Type(dlg, IDC_IMEI, QStringLiteral("860000000000001"));
-    dialogtest::Type(dlg, IDC_PSK, QStringLiteral("soak key"));
-    dialogtest::Type(dlg, IDC_LONLAT, QStringLiteral("113.943,22.548"));
+    dialogtest::Type(dlg, IDC_HOST, u"127.0.0.1");
+    dialogtest::Type(dlg, IDC_PORT, QString::number(server.Port()).toStdU16String());
+    dialogtest::Type(dlg, IDC_IMEI, u"860000000000001");
+    dialogtest::Type(dlg, IDC_PSK, u"soak key");
+    dialogtest::Type(dlg, IDC_LONLAT, u"113.943,22.548");
 }
 
 bool RunCycle(CBrelvaneDlg &dlg, testsupport::LoopbackServer &server, std::size_t cycle,

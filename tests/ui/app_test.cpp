@@ -37,8 +37,7 @@ TEST(Application, RunsTheMainWindowModallyAndEndsWhenItCloses)
     bool wasMainWindow = false;
     std::u16string title;
     WhenModalShown([&](platform::WindowHandle window) {
-        wasMainWindow
-            = theApp.m_pMainWnd != nullptr && theApp.m_pMainWnd->GetSafeHwnd() == window;
+        wasMainWindow = theApp.m_pMainWnd != nullptr && theApp.m_pMainWnd->GetSafeHwnd() == window;
         title = WindowTitle(window);
         PressKeyIn(window, Key::Escape);
     });

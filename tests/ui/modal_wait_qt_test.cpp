@@ -13,7 +13,8 @@ TEST(WhenModalShown, FailsTheTestWhenNoWindowComesAndClosesOneThatComesLate)
     bool acted = false;
     EXPECT_NONFATAL_FAILURE(
         {
-            uitest::WhenModalShown([&](platform::WindowHandle) { acted = true; }, std::chrono::milliseconds(50));
+            uitest::WhenModalShown(
+                [&](platform::WindowHandle) { acted = true; }, std::chrono::milliseconds(50));
             dialogtest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
         },
         "no modal window was shown");

@@ -21,8 +21,7 @@ TEST(TypedText, AKeyTheEncodingCannotHoldIsRefusedAndNothingIsSent)
         AnsiEncoding encoding;
         const char16_t *key;
     } rows[] = {
-        {AnsiEncoding::Ascii, u"密钥"},
-        {AnsiEncoding::Latin1, u"密钥"},
+        {AnsiEncoding::Ascii, u"密钥"}, {AnsiEncoding::Latin1, u"密钥"},
         {AnsiEncoding::Gbk, u"한국"}, // GBK has no Hangul
     };
     const int ran = testsupport::ForEachRowInItsEncoding(rows, [](const auto &row) {

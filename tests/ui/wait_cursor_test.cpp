@@ -73,8 +73,9 @@ TEST(WaitCursor, IsGoneBeforeTheMessageOfAFailedConnectAndAfterIt)
         SCOPED_TRACE(c.message);
         MessageBoxRecorder boxes;
         std::vector<bool> cursorsAtBoxes;
-        boxes.OnShown(
-            [&](const platform::ShownMessageBox &) { cursorsAtBoxes.push_back(WaitCursorShown()); });
+        boxes.OnShown([&](const platform::ShownMessageBox &) {
+            cursorsAtBoxes.push_back(WaitCursorShown());
+        });
         WatchedDialog dlg;
         ASSERT_TRUE(dlg.Create());
         Type(dlg, IDC_HOST, c.host);

@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -133,7 +133,8 @@ std::vector<std::u16string> SystemMenuTexts(platform::CDialogEx &dialog)
     std::vector<std::u16string> texts;
     if (platform::CMenu *menu = dialog.GetSystemMenu(platform::FALSE)) {
         for (const QAction *action : platform::QtMenu(*menu)->actions())
-            texts.push_back(action->isSeparator() ? std::u16string() : action->text().toStdU16String());
+            texts.push_back(
+                action->isSeparator() ? std::u16string() : action->text().toStdU16String());
     }
     return texts;
 }

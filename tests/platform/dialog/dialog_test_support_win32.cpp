@@ -31,14 +31,12 @@ void Dispatch(MSG &message)
     DispatchMessageW(&message);
 }
 
-// A key as the keyboard delivers it to the window with the focus: down, the character it types,
-// up; the dialog manager sees each on its way.
-void PostKey(HWND target, UINT virtualKey, wchar_t character)
+// A key as the keyboard delivers it to the window with the focus, down then up; the thread's loop
+// passes each through the dialog manager, which translates the down into the character it types.
+void PostKey(HWND target, UINT virtualKey, LPARAM extended = 0)
 {
-    PostMessageW(target, WM_KEYDOWN, virtualKey, 1);
-    if (character != 0)
-        PostMessageW(target, WM_CHAR, character, 1);
-    PostMessageW(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001));
+    PostMessageW(target, WM_KEYDOWN, virtualKey, 1 | extended);
+    PostMessageW(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001) | extended);
     ProcessEvents();
 }
 
@@ -46,17 +44,13 @@ void PostKey(HWND target, Key key)
 {
     switch (key) {
     case Key::Enter:
-        PostKey(target, VK_RETURN, L'\r');
+        PostKey(target, VK_RETURN);
         return;
-    case Key::KeypadEnter:
-        // The keypad's Enter is VK_RETURN with the extended-key bit.
-        PostMessageW(target, WM_KEYDOWN, VK_RETURN, 0x01000001);
-        PostMessageW(target, WM_CHAR, L'\r', 0x01000001);
-        PostMessageW(target, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC1000001));
-        ProcessEvents();
+    case Key::KeypadEnter: // VK_RETURN with the extended-key bit
+        PostKey(target, VK_RETURN, 0x01000000);
         return;
     case Key::Escape:
-        PostKey(target, VK_ESCAPE, 0x1B);
+        PostKey(target, VK_ESCAPE);
         return;
     }
 }
@@ -70,7 +64,8 @@ std::u16string ClassOf(HWND window)
 {
     wchar_t name[64] = {};
     const int length = GetClassNameW(window, name, 64);
-    return {reinterpret_cast<const char16_t *>(name), static_cast<std::size_t>(std::max(length, 0))};
+    return {
+        reinterpret_cast<const char16_t *>(name), static_cast<std::size_t>(std::max(length, 0))};
 }
 
 BOOL CALLBACK CollectChild(HWND child, LPARAM children)
@@ -115,8 +110,15 @@ void Type(platform::CDialogEx &dialog, int id, std::u16string_view text)
 void PressKey(platform::CDialogEx &dialog, int id, Key key)
 {
     HWND target = Item(dialog, id);
-    // As Tab would move it, so that a push button given the focus becomes the default one.
+    // As Tab would move it, so that a push button given the focus becomes the default one; the
+    // dialog manager then selects an edit box's whole text, where a click would have left the
+    // caret, so the box's selection is put back.
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(
+        target, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     SendMessageW(Hwnd(dialog), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+    SendMessageW(target, EM_SETSEL, start, end);
     PostKey(target, key);
 }
 
@@ -197,8 +199,8 @@ std::vector<std::u16string> SystemMenuTexts(platform::CDialogEx &dialog)
     for (int i = 0; i < count; ++i) {
         wchar_t text[128] = {};
         const int length = GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
-        texts.emplace_back(
-            reinterpret_cast<const char16_t *>(text), static_cast<std::size_t>(std::max(length, 0)));
+        texts.emplace_back(reinterpret_cast<const char16_t *>(text),
+            static_cast<std::size_t>(std::max(length, 0)));
     }
     return texts;
 }

@@ -8,6 +8,14 @@
 
 using namespace dialogtest;
 
+// Windows' multi-line edit box takes Enter and hands it to the dialog's default button, which this
+// template, with no OK button, lacks; Qt's read-only box passes it to the dialog.
+#ifdef _WIN32
+constexpr bool kEnterInAReadOnlyBoxEnds = false;
+#else
+constexpr bool kEnterInAReadOnlyBoxEnds = true;
+#endif
+
 TEST(DialogKeys, EnterAndEscapeEndTheDialogUnlessTheFocusTakesEnter)
 {
     struct Case
@@ -23,7 +31,8 @@ TEST(DialogKeys, EnterAndEscapeEndTheDialogUnlessTheFocusTakesEnter)
         {"Enter in a one-line box", kLineBox, Key::Enter, true, platform::IDOK},
         {"keypad Enter in a one-line box", kLineBox, Key::KeypadEnter, true, platform::IDOK},
         {"Enter in the password box", kPasswordBox, Key::Enter, true, platform::IDOK},
-        {"Enter in a read-only multi-line box", kReadOnlyBox, Key::Enter, true, platform::IDOK},
+        {"Enter in a read-only multi-line box", kReadOnlyBox, Key::Enter, kEnterInAReadOnlyBoxEnds,
+            platform::IDOK},
         {"Enter on a button", kMappedButton, Key::Enter, false, 0, 1},
         {"Escape in a one-line box", kLineBox, Key::Escape, true, platform::IDCANCEL},
         {"Escape in the typing box", kTypingBox, Key::Escape, true, platform::IDCANCEL},

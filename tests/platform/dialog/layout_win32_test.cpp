@@ -39,7 +39,7 @@ TEST(DialogLayout, EveryControlIsTheSystemsOwnWhereItsTemplatePutsIt)
     // The children in Z order, which is the tab order: the template's order, labels included.
     std::vector<HWND> children;
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-        child = GetWindow(child, GW_HWNDNEXT))
+         child = GetWindow(child, GW_HWNDNEXT))
         children.push_back(child);
     ASSERT_EQ(children.size(), kTestDialogTemplate.controls.size());
 
@@ -56,19 +56,25 @@ TEST(DialogLayout, EveryControlIsTheSystemsOwnWhereItsTemplatePutsIt)
                                                           : u"Static";
         EXPECT_EQ(Utf8(ClassName(child)), Utf8(expectedClass));
 
-        RECT expected {control.rect.x, control.rect.y, control.rect.x + control.rect.cx,
-            control.rect.y + control.rect.cy};
+        // The dialog manager maps the place and the size each on its own.
+        RECT expected {control.rect.x, control.rect.y, control.rect.cx, control.rect.cy};
         ASSERT_TRUE(MapDialogRect(window, &expected));
         RECT actual {};
         GetWindowRect(child, &actual);
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&actual), 2);
         EXPECT_EQ(actual.left, expected.left);
         EXPECT_EQ(actual.top, expected.top);
-        EXPECT_EQ(actual.right, expected.right);
-        EXPECT_EQ(actual.bottom, expected.bottom);
+        EXPECT_EQ(actual.right - actual.left, expected.right);
+        EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
 
+        // An edit box's border becomes the sunken edge of the system's own look.
         const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
-        EXPECT_EQ(style & control.style, control.style);
+        const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_EXSTYLE));
+        const DWORD border = control.style & DWORD {WS_BORDER};
+        EXPECT_EQ(style & control.style & ~border, control.style & ~border);
+        if (border != 0) {
+            EXPECT_TRUE((style & WS_BORDER) != 0 || (exStyle & WS_EX_CLIENTEDGE) != 0);
+        }
         if (control.kind == platform::ControlKind::Edit) {
             // The default 30,000 characters would silently stop the reply box's appends.
             EXPECT_GT(SendMessageW(child, EM_GETLIMITTEXT, 0, 0), 30000);

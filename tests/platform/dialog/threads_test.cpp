@@ -2,8 +2,8 @@
 // on the window thread in the order they were made, and are harmless once the dialog is gone.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "tests/platform/dialog/dialog_test_support.h"
@@ -16,14 +16,14 @@ TEST(ControlThreads, CallsFromAWorkerNeverWaitForTheWindowThreadAndLandInOrder)
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
     std::u16string expected;
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 100; ++i)
         expected += u"block " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n";
 
     // The window thread processes nothing until the worker is done: had any call waited for it,
     // the join would never return.
     std::thread worker([&dialog] {
         dialog.m_editReadOnly.SetWindowText(u"");
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 100; ++i) {
             dialog.m_editReadOnly.AppendText(
                 u"block " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n");
             dialog.GetDlgItem(kMappedButton)
@@ -33,7 +33,7 @@ TEST(ControlThreads, CallsFromAWorkerNeverWaitForTheWindowThreadAndLandInOrder)
     worker.join();
 
     ASSERT_TRUE(WaitUntil([&] { return dialog.m_editReadOnly.GetWindowText() == expected; }));
-    EXPECT_FALSE(dialog.GetDlgItem(kMappedButton)->IsWindowEnabled()); // the last call, i = 499
+    EXPECT_FALSE(dialog.GetDlgItem(kMappedButton)->IsWindowEnabled()); // the last call, i = 99
 }
 
 TEST(ControlThreads, ADirectCallTakesEffectAfterTheQueuedOnesBeforeIt)

@@ -1,5 +1,5 @@
-// main for the window tests on Windows: GoogleTest on the thread that owns the windows. USER32 needs
-// no application object; the common controls are registered as the program registers them.
+// main for the window tests on Windows: GoogleTest on the thread that owns the windows. USER32
+// needs no application object; the common controls are registered as the program registers them.
 #include <gtest/gtest.h>
 
 #include "platform/dialog/win_app.h"

@@ -75,9 +75,14 @@ TEST(WindowText, AppendingKeepsTheOperatorsViewButFollowsTheTailFromTheBottom)
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
     const auto scroll = [&dialog] { return VerticalScroll(dialog, kReadOnlyBox); };
+    // Forty lines in four appends: an append into a visible box costs Windows' edit box tens of
+    // milliseconds under wine.
     const auto appendLines = [&dialog](const char16_t *line) {
-        for (int i = 0; i < 200; ++i)
-            dialog.m_editReadOnly.AppendText(line);
+        std::u16string block;
+        for (int i = 0; i < 10; ++i)
+            block += line;
+        for (int i = 0; i < 4; ++i)
+            dialog.m_editReadOnly.AppendText(block);
         ProcessEvents();
     };
 
