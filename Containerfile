@@ -1,5 +1,5 @@
 # The headless Brelvane tools in one image: brelvane-load (the entry point), brelvane-server,
-# brelvane-cli and whatever else the brelvane-tools package holds, installed from the project's own
+# brelvane-cli, brelvane-probe and whatever else the brelvane-tools package holds, installed from the project's own
 # .deb with apt, so the image gets exactly the package's dependencies and never Qt or a compiler.
 #
 # `make image` builds it with buildah on a Debian base it makes with debootstrap. Any OCI builder
@@ -14,7 +14,7 @@ FROM ${BASE}
 
 ARG VERSION=unknown
 LABEL org.opencontainers.image.title="brelvane" \
-      org.opencontainers.image.description="Brelvane's command-line tools: load runs, a reference positioning server, scripted terminals" \
+      org.opencontainers.image.description="Brelvane's command-line tools: load runs, a reference positioning server, scripted terminals, a server probe" \
       org.opencontainers.image.version="${VERSION}"
 
 COPY brelvane-tools_*.deb /tmp/

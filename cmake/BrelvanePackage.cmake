@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME brelvane-tools)
 string(CONCAT CPACK_DEBIAN_TOOLS_DESCRIPTION
     "The command-line tools, which need no display: brelvane-cli for scripted terminals, "
     "brelvane-load for load runs with latency reports, the reference server brelvane-server, "
-    "their man pages, and a Wireshark dissector for the protocol. The window is in the package "
+    "brelvane-probe for a server's conformance scenarios and check-aware fuzzing, their man pages, and a Wireshark dissector for the protocol. The window is in the package "
     "brelvane.")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SUGGESTS tshark)
 

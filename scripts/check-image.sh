@@ -62,7 +62,7 @@ uid=$(in_image "$ctr" -- id -u)
 
 # Every program the package put in the image, as a user calls it.
 mapfile -t programs < <(in_image "$ctr" -- dpkg-query -L brelvane-tools | grep '^/usr/bin/' | xargs -n1 basename)
-for needed in brelvane-load brelvane-server brelvane-cli; do
+for needed in brelvane-load brelvane-server brelvane-cli brelvane-probe; do
     [[ " ${programs[*]} " == *" $needed "* ]] || fail "$needed is not in the image"
 done
 for p in "${programs[@]}"; do

@@ -19,6 +19,7 @@ namespace {
 const std::string kCli = BRELVANE_CLI_PATH;
 const std::string kLoad = BRELVANE_LOAD_PATH;
 const std::string kServer = BRELVANE_SERVER_PATH;
+const std::string kProbe = BRELVANE_PROBE_PATH;
 
 // Words of a key typed without quotes; no message may show them.
 const std::string kKeyWord = "Sesame42";
@@ -56,6 +57,7 @@ TEST(ToolMessages, RefusalsNameTheOptionAndTheRuleAndExitTwo)
     const std::vector<std::string> load {
         "--port", "9", "--terminals", "5", "--imei-start", "1", "--key", kKeyWord};
     const std::vector<std::string> server {"--port", "0", "--key", kKeyWord};
+    const std::vector<std::string> probe {"--port", "9", "--imei", "1", "--key", kKeyWord};
     struct Case
     {
         const std::string &program;
@@ -148,6 +150,24 @@ TEST(ToolMessages, RefusalsNameTheOptionAndTheRuleAndExitTwo)
         {kServer, Joined(server, {"--connections", "10"}), "--connections requires --workers"},
         {kServer, Joined(server, {"--workers", "2", "--connections", "10"}),
             "--connections: only --workers 0 takes it"},
+
+        {kProbe, Joined(probe, {"--heatbeat", "1"}), "unknown option --heatbeat"},
+        {kProbe, {"--port", "9", "--imei", "1", "--key", "my", kKeyWord}, kStray},
+        {kProbe, {"--imei", "1", "--key", "k"}, "--port is required"},
+        {kProbe, {"--port", "9", "--key", "k"}, "--imei is required"},
+        {kProbe, {"--port", "9", "--key", "k", "--imei", "-5"}, "--imei: " + imeiRule},
+        {kProbe, {"--port", "9", "--imei", "1"}, "a key is needed: --key, --key-file or"},
+        {kProbe, Joined(probe, {"--only", kKeyWord}), "--only: a name that is no scenario's"},
+        {kProbe, Joined(probe, {"--skip", "baseline", kKeyWord}),
+            "--skip: a name that is no scenario's"},
+        {kProbe, Joined(probe, {"--reply-timeout", "0"}), "--reply-timeout must be > 0"},
+        {kProbe, Joined(probe, {"--churn-rate", "1e6"}), "--churn-rate must be at most 1000"},
+        {kProbe, Joined(probe, {"--seed", "1"}), "--seed requires --fuzz"},
+        {kProbe, Joined(probe, {"--fuzz", "0"}), "--fuzz must be > 0"},
+        {kProbe, Joined(probe, {"--fuzz", "10", "--unsigned-share", "101"}),
+            "--unsigned-share must be at most 100"},
+        {kProbe, Joined(probe, {"--junit", "/nonexistent/dir/p.xml"}),
+            "--junit: cannot write /nonexistent/dir/p.xml"},
     };
     for (const Case &c : cases) {
         const std::string name = NameOf(c.program);
@@ -184,6 +204,9 @@ TEST(ToolMessages, HelpListsEachCommandsOptionsUnderTheProgramsName)
         {kServer, {"--help"},
             {"Usage: brelvane-server [OPTIONS]", "--drop-after N", "the empty key",
                 "Exit status:"}},
+        {kProbe, {"--help"},
+            {"Usage: brelvane-probe [OPTIONS]", "--only", "--fuzz N", "--junit", "BRELVANE_KEY",
+                "Exit status:", "half-close reset-mid-frame idle churn"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(NameOf(c.program) + " " + c.args.front());
@@ -201,7 +224,7 @@ TEST(ToolMessages, HelpListsEachCommandsOptionsUnderTheProgramsName)
 
 TEST(ToolMessages, VersionIsTheProjectsOne)
 {
-    for (const std::string &program : {kCli, kLoad, kServer}) {
+    for (const std::string &program : {kCli, kLoad, kServer, kProbe}) {
         SCOPED_TRACE(program);
         const CliResult run = RunProgram(program, {"--version"});
         EXPECT_EQ(run.exitCode, 0);
@@ -260,6 +283,8 @@ TEST(ToolMessages, AnOutputThatCannotBeWrittenEndsWithExitOne)
         {kLoad, loadRun, true},
         {kLoad, Joined(loadRun, {"--report", "/dev/full"}), false},
         {kServer, {"--port", "0", "--key", "k"}, true},
+        {kProbe, {"--list"}, true},
+        {kProbe, {"--port", port, "--imei", "1", "--key", "k", "--junit", "/dev/full"}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(NameOf(c.program) + " " + c.args.front());
