@@ -31,8 +31,8 @@ bool Canary::LogIn(std::string &why)
         why = "cannot connect: " + error.message();
         return false;
     }
-    if (auto failed = Answered(
-            *link, LoginFrame(m_settings.canaryImei, m_settings.link.key), m_settings.replyTimeout)) {
+    if (auto failed = Answered(*link, LoginFrame(m_settings.canaryImei, m_settings.link.key),
+            m_settings.replyTimeout)) {
         why = "login: " + *failed;
         return false;
     }
@@ -45,12 +45,12 @@ CanaryStart Canary::Start(std::string &why)
     std::error_code error;
     auto link = Link::Open(m_settings.link, error);
     if (!link) {
-        why = "cannot connect to " + m_settings.link.host + ":" + std::to_string(m_settings.link.port)
-            + ": " + error.message();
+        why = "cannot connect to " + m_settings.link.host + ":"
+            + std::to_string(m_settings.link.port) + ": " + error.message();
         return CanaryStart::Unreachable;
     }
-    if (auto failed = Answered(
-            *link, LoginFrame(m_settings.canaryImei, m_settings.link.key), m_settings.replyTimeout)) {
+    if (auto failed = Answered(*link, LoginFrame(m_settings.canaryImei, m_settings.link.key),
+            m_settings.replyTimeout)) {
         why = "the canary's login: " + *failed;
         return CanaryStart::Unanswered;
     }

@@ -13,8 +13,8 @@ namespace probe {
 // fails(candidate) is true when the candidate still shows the failure; input is assumed to.
 // trials counts the calls made.
 template <class T, class Fails>
-std::vector<T> MinimiseFailing(std::vector<T> input, Fails fails, std::size_t maxTrials,
-    std::size_t &trials)
+std::vector<T> MinimiseFailing(
+    std::vector<T> input, Fails fails, std::size_t maxTrials, std::size_t &trials)
 {
     trials = 0;
     std::size_t parts = 2;
@@ -31,9 +31,10 @@ std::vector<T> MinimiseFailing(std::vector<T> input, Fails fails, std::size_t ma
                     candidate.assign(input.begin() + static_cast<std::ptrdiff_t>(start),
                         input.begin() + static_cast<std::ptrdiff_t>(end));
                 } else {
-                    candidate.assign(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(start));
-                    candidate.insert(candidate.end(), input.begin() + static_cast<std::ptrdiff_t>(end),
-                        input.end());
+                    candidate.assign(
+                        input.begin(), input.begin() + static_cast<std::ptrdiff_t>(start));
+                    candidate.insert(candidate.end(),
+                        input.begin() + static_cast<std::ptrdiff_t>(end), input.end());
                 }
                 if (candidate.empty() || candidate.size() == size)
                     continue;

@@ -10,8 +10,8 @@ namespace {
 constexpr std::uint32_t kInteresting[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFF,
     0x10000, 1000, 4096, 65536, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
 
-constexpr std::uint16_t kKnownTypes[] = {
-    protocol::MSG_LOGIN, protocol::MSG_HEARTBEAT, protocol::MSG_POSITION};
+constexpr std::uint16_t kKnownTypes[]
+    = {protocol::MSG_LOGIN, protocol::MSG_HEARTBEAT, protocol::MSG_POSITION};
 
 void Store32(Bytes &frame, std::size_t at, std::uint32_t value)
 {
@@ -30,8 +30,7 @@ void Store16(Bytes &frame, std::size_t at, std::uint16_t value)
 Mutator::Mutator(std::vector<Bytes> seeds, const protocol::KeyText &key, std::uint64_t seed,
     double unsignedPercent)
     : m_seeds(std::move(seeds)), m_key(key), m_random(seed), m_unsignedPercent(unsignedPercent)
-{
-}
+{ }
 
 std::uint64_t Mutator::Below(std::uint64_t bound)
 {
@@ -86,7 +85,8 @@ void Mutator::Mutate(Bytes &frame, Mutation &m)
         const std::size_t newBody = Below(2) == 0 ? Below(body + 1) : body + 1 + Below(64);
         Bytes resized(frame.begin(), frame.begin() + protocol::kFrameHeaderSize);
         for (std::size_t i = 0; i < newBody; ++i)
-            resized.push_back(i < body ? frame[protocol::kFrameHeaderSize + i] : std::uint8_t(m_random()));
+            resized.push_back(
+                i < body ? frame[protocol::kFrameHeaderSize + i] : std::uint8_t(m_random()));
         resized.resize(resized.size() + protocol::kFrameCheckSize);
         Store32(resized, 4, static_cast<std::uint32_t>(newBody));
         frame = std::move(resized);
@@ -107,7 +107,8 @@ void Mutator::Mutate(Bytes &frame, Mutation &m)
         const Bytes &other = m_seeds[Below(m_seeds.size())];
         const std::size_t cut = Below(std::min(frame.size(), other.size()));
         Bytes spliced(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(cut));
-        spliced.insert(spliced.end(), other.begin() + static_cast<std::ptrdiff_t>(cut), other.end());
+        spliced.insert(
+            spliced.end(), other.begin() + static_cast<std::ptrdiff_t>(cut), other.end());
         frame = std::move(spliced);
         break;
     }
@@ -129,7 +130,8 @@ Mutation Mutator::Next()
     } else {
         Mutate(m.bytes, m);
         // A second mutation now and then: bugs hide where two odd values meet.
-        if (Below(4) == 0 && m.bytes.size() >= protocol::kFrameHeaderSize + protocol::kFrameCheckSize)
+        if (Below(4) == 0
+            && m.bytes.size() >= protocol::kFrameHeaderSize + protocol::kFrameCheckSize)
             Mutate(m.bytes, m);
     }
     // A piece shorter than a check has none to fix.

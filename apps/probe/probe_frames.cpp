@@ -37,8 +37,8 @@ Bytes PositionFrame(std::uint32_t longitudeE6, std::uint32_t latitudeE6, std::ui
 Bytes PositionFrame(
     double longitude, double latitude, std::uint32_t time, const protocol::KeyText &key)
 {
-    return PositionFrame(protocol::ScaleCoordinate(longitude), protocol::ScaleCoordinate(latitude),
-        time, key);
+    return PositionFrame(
+        protocol::ScaleCoordinate(longitude), protocol::ScaleCoordinate(latitude), time, key);
 }
 
 void Resign(Bytes &frame, const protocol::KeyText &key)

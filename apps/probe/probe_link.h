@@ -79,6 +79,8 @@ public:
     void Reset();
 
     const std::vector<LinkReply> &Replies() const { return m_replies; }
+    // Drops the replies kept so far: a fuzzing run reads millions and judges none of them.
+    void ForgetReplies() { m_replies.clear(); }
     std::size_t Sent() const { return m_sent; } // frames owed a reply, so far
     bool Closed() const { return m_closed; }
     bool ClosedByUs() const { return m_closedByUs; }

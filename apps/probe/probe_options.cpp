@@ -48,7 +48,8 @@ ProbeParse ParseProbeCommandLine(int argc, char **argv)
     line.AddNumber("--port", o.port, invocation::kPortRule, "Server TCP port");
     app.add_option("--imei", o.imei, "The scenarios' terminal's IMEI");
     app.add_option("--canary-imei", o.canaryImei, "The canary's IMEI (default: --imei + 1)");
-    auto *key = app.add_option("--key", o.key, "Pre-shared key (prefer --key-file or BRELVANE_KEY)");
+    auto *key
+        = app.add_option("--key", o.key, "Pre-shared key (prefer --key-file or BRELVANE_KEY)");
     app.add_option("--key-file", o.keyFile, "File whose first line is the pre-shared key")
         ->excludes(key);
     line.AddNumber("--reply-timeout", o.replyTimeout, invocation::kSecondsRule,

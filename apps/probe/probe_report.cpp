@@ -26,8 +26,7 @@ std::string UtcNow()
     char text[40];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year()),
         unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
-        int(time.minutes().count()), int(time.seconds().count()),
-        int(time.subseconds().count()));
+        int(time.minutes().count()), int(time.seconds().count()), int(time.subseconds().count()));
     return text;
 }
 
@@ -108,8 +107,9 @@ void TableReporter::OnCanaryStart(CanaryStart start, const std::string &why)
 void TableReporter::OnScenario(const ScenarioResult &result)
 {
     if (!m_headed) {
-        m_out << std::left << std::setw(21) << "scenario" << std::setw(9) << "verdict"
-              << std::right << std::setw(8) << "time" << "  what happened\n";
+        m_out << std::left << std::setw(21) << "scenario" << std::setw(9) << "verdict" << std::right
+              << std::setw(8) << "time"
+              << "  what happened\n";
         m_headed = true;
     }
     m_out << std::left << std::setw(21) << result.scenario->name << std::setw(9)
@@ -125,13 +125,14 @@ void TableReporter::OnNote(const std::string &note)
 
 void TableReporter::Summary(const RunTotals &totals)
 {
-    m_out << "summary: " << totals.pass << " pass, " << totals.fail << " fail, "
-          << totals.observed << " observed; exit " << totals.exitCode << "\n";
+    m_out << "summary: " << totals.pass << " pass, " << totals.fail << " fail, " << totals.observed
+          << " observed; exit " << totals.exitCode << "\n";
 }
 
 void JsonReporter::OnCanaryStart(CanaryStart start, const std::string &why)
 {
-    nlohmann::json event {{"time", UtcNow()}, {"event", "canary_start"}, {"result", StartName(start)}};
+    nlohmann::json event {
+        {"time", UtcNow()}, {"event", "canary_start"}, {"result", StartName(start)}};
     if (!why.empty())
         event["detail"] = why;
     m_out << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
@@ -173,15 +174,17 @@ std::string JunitXml(const std::vector<ScenarioResult> &results,
         total += seconds;
         const bool failed = result.outcome.verdict == Verdict::Fail;
         failures += failed ? 1 : 0;
-        cases += "    <testcase classname=\"brelvane-probe\" name=\"" + XmlEscaped(result.scenario->name)
-            + "\" time=\"" + SecondsText(seconds) + "\">\n";
+        cases += "    <testcase classname=\"brelvane-probe\" name=\""
+            + XmlEscaped(result.scenario->name) + "\" time=\"" + SecondsText(seconds) + "\">\n";
         if (failed) {
             cases += "      <failure message=\"" + XmlEscaped(result.outcome.detail) + "\">"
                 + XmlEscaped(std::string(result.scenario->purpose) + ": " + result.outcome.detail)
                 + "</failure>\n";
         }
-        cases += "      <system-out>" + XmlEscaped(std::string(VerdictName(result.outcome.verdict))
-                     + ": " + result.outcome.detail) + "</system-out>\n";
+        cases += "      <system-out>"
+            + XmlEscaped(
+                std::string(VerdictName(result.outcome.verdict)) + ": " + result.outcome.detail)
+            + "</system-out>\n";
         cases += "    </testcase>\n";
     }
     for (const auto &c : extra) {
@@ -194,7 +197,8 @@ std::string JunitXml(const std::vector<ScenarioResult> &results,
         cases += "      <system-out>" + XmlEscaped(c.detail) + "</system-out>\n    </testcase>\n";
     }
     const std::string tests = std::to_string(results.size() + extra.size());
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"brelvane-probe\" tests=\""
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"brelvane-probe\" "
+           "tests=\""
         + tests + "\" failures=\"" + std::to_string(failures) + "\" time=\"" + SecondsText(total)
         + "\">\n  <testsuite name=\"brelvane-probe " + XmlEscaped(target) + "\" tests=\"" + tests
         + "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" skipped=\"0\" time=\""

@@ -58,8 +58,8 @@ struct ExtraCase
 
 // The JUnit XML of a run: one test case per scenario, a failure element for each fail, what was
 // observed as the case's output.
-std::string JunitXml(const std::vector<ScenarioResult> &results, const std::vector<ExtraCase> &extra,
-    const std::string &target);
+std::string JunitXml(const std::vector<ScenarioResult> &results,
+    const std::vector<ExtraCase> &extra, const std::string &target);
 
 // The lines of --list: each scenario's name and purpose.
 void WriteScenarioList(std::ostream &out);

@@ -10,7 +10,8 @@ std::vector<const Scenario *> SelectScenarios(
     const auto &all = Scenarios();
     for (const auto *names : {&only, &skip}) {
         for (const auto &name : *names) {
-            if (std::none_of(all.begin(), all.end(), [&](const Scenario &s) { return name == s.name; })) {
+            if (std::none_of(
+                    all.begin(), all.end(), [&](const Scenario &s) { return name == s.name; })) {
                 // The word itself is not shown: a misplaced key must not reach the terminal.
                 error = std::string(names == &only ? "--only" : "--skip")
                     + ": a name that is no scenario's (--list shows them)";

@@ -9,7 +9,9 @@ std::string FormatDuration(Duration duration)
 {
     const double ms = std::chrono::duration<double, std::milli>(duration).count();
     char text[32];
-    if (ms < 10)
+    if (ms < 1)
+        std::snprintf(text, sizeof text, "%.2f ms", ms);
+    else if (ms < 10)
         std::snprintf(text, sizeof text, "%.1f ms", ms);
     else if (ms < 1000)
         std::snprintf(text, sizeof text, "%.0f ms", ms);
@@ -58,8 +60,8 @@ std::optional<std::string> ExpectAnswer(
     }
     const auto &reply = link.Replies()[before];
     if (!reply.frame.checkOk) {
-        return std::string(what) + ": reply " + protocol::MessageTypeName(reply.frame.header.msgType)
-            + " has a wrong check";
+        return std::string(what) + ": reply "
+            + protocol::MessageTypeName(reply.frame.header.msgType) + " has a wrong check";
     }
     return std::nullopt;
 }
@@ -90,8 +92,8 @@ std::unique_ptr<Link> OpenLoggedIn(ScenarioContext &context, std::int64_t imei, 
     auto link = context.Open(why);
     if (!link)
         return nullptr;
-    if (auto failed = ExpectAnswer(*link, LoginFrame(imei, context.Key()), "login",
-            context.Settings().replyTimeout)) {
+    if (auto failed = ExpectAnswer(
+            *link, LoginFrame(imei, context.Key()), "login", context.Settings().replyTimeout)) {
         why = *failed;
         return nullptr;
     }

@@ -78,8 +78,10 @@ Outcome RunIdle(ScenarioContext &context)
         return CannotStart(why);
     const Duration limit = context.Settings().idleLimit;
     if (const auto closed = link->AwaitClose(limit))
-        return Observed("a silent terminal: " + DescribeClose(*link) + " after " + FormatDuration(*closed));
-    return Observed("a silent terminal: still open after " + FormatDuration(limit) + " (--idle-limit)");
+        return Observed(
+            "a silent terminal: " + DescribeClose(*link) + " after " + FormatDuration(*closed));
+    return Observed(
+        "a silent terminal: still open after " + FormatDuration(limit) + " (--idle-limit)");
 }
 
 Outcome RunChurn(ScenarioContext &context)

@@ -59,7 +59,8 @@ Outcome RunWrongCheck(ScenarioContext &context)
 Outcome RunUnknownType(ScenarioContext &context)
 {
     const Bytes body(8, 0x00);
-    return AfterLogin(context, protocol::BuildFrame(0x7E, 0, body.data(), body.size(), context.Key()));
+    return AfterLogin(
+        context, protocol::BuildFrame(0x7E, 0, body.data(), body.size(), context.Key()));
 }
 
 Outcome RunZeroImei(ScenarioContext &context)
@@ -86,8 +87,8 @@ Outcome RunExtremeCoordinates(ScenarioContext &context)
     };
     std::string detail;
     for (const auto &c : cases) {
-        const Outcome one
-            = AfterLogin(context, PositionFrame(c.longitude, c.latitude, 1'700'000'000, context.Key()));
+        const Outcome one = AfterLogin(
+            context, PositionFrame(c.longitude, c.latitude, 1'700'000'000, context.Key()));
         if (one.verdict == Verdict::Fail)
             return one;
         detail += (detail.empty() ? "" : "; ") + std::string(c.name) + ": " + one.detail;
@@ -104,8 +105,8 @@ Outcome RunLength1000(ScenarioContext &context)
     link->SendRaw(LyingHeader(1000, 20));
     const Duration limit = context.Settings().idleLimit;
     if (const auto closed = link->AwaitClose(limit))
-        return Observed("a header claiming 1000 bytes, 20 sent: " + DescribeClose(*link)
-            + " after " + FormatDuration(*closed));
+        return Observed("a header claiming 1000 bytes, 20 sent: " + DescribeClose(*link) + " after "
+            + FormatDuration(*closed));
     return Observed("a header claiming 1000 bytes, 20 sent: still open after "
         + FormatDuration(limit) + " (--idle-limit)");
 }
@@ -145,8 +146,8 @@ Outcome RunFrameBeforeLogin(ScenarioContext &context)
     if (!link)
         return CannotStart(why);
     link->Send(HeartbeatFrame(context.Key()));
-    return Observed("a heartbeat before any login: "
-        + Aftermath(*link, 0, context.Settings().replyTimeout));
+    return Observed(
+        "a heartbeat before any login: " + Aftermath(*link, 0, context.Settings().replyTimeout));
 }
 
 Outcome RunSecondLogin(ScenarioContext &context)
@@ -157,8 +158,8 @@ Outcome RunSecondLogin(ScenarioContext &context)
         return CannotStart(why);
     const std::int64_t other = OtherImei(context.Settings().imei, 2);
     link->Send(LoginFrame(other, context.Key()));
-    return Observed("a login as " + std::to_string(other) + " on the same connection: "
-        + Aftermath(*link, 1, context.Settings().replyTimeout));
+    return Observed("a login as " + std::to_string(other)
+        + " on the same connection: " + Aftermath(*link, 1, context.Settings().replyTimeout));
 }
 
 } // namespace probe

@@ -37,7 +37,8 @@ Outcome RunBaseline(ScenarioContext &context)
     for (const auto &reply : link->Replies())
         slowest = std::max(slowest, reply.roundTrip);
     return {Verdict::Pass,
-        "login, heartbeat and position answered with right checks, slowest " + FormatDuration(slowest)};
+        "login, heartbeat and position answered with right checks, slowest "
+            + FormatDuration(slowest)};
 }
 
 Outcome RunSlowLink(ScenarioContext &context)
@@ -49,7 +50,8 @@ Outcome RunSlowLink(ScenarioContext &context)
     const Duration pace = context.Settings().byteDelay;
     const Bytes login = LoginFrame(context.Settings().imei, context.Key());
     if (!link->SendPaced(login, pace))
-        return Failed("login sent a byte every " + FormatDuration(pace) + ": " + DescribeClose(*link));
+        return Failed(
+            "login sent a byte every " + FormatDuration(pace) + ": " + DescribeClose(*link));
     if (!link->AwaitReplies(1, context.Settings().replyTimeout)) {
         return Failed("login sent a byte every " + FormatDuration(pace) + ": no reply within "
             + FormatDuration(context.Settings().replyTimeout)

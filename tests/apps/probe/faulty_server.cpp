@@ -34,8 +34,7 @@ class FaultyServer::Connection : public std::enable_shared_from_this<Connection>
 public:
     Connection(FaultyServer &server, asio::ip::tcp::socket socket)
         : m_server(server), m_socket(std::move(socket))
-    {
-    }
+    { }
 
     void Read()
     {
@@ -87,16 +86,19 @@ private:
                     m_server.m_silent = true;
                 continue;
             }
-            const std::size_t size = protocol::kFrameHeaderSize + length + protocol::kFrameCheckSize;
+            const std::size_t size
+                = protocol::kFrameHeaderSize + length + protocol::kFrameCheckSize;
             if (m_held.size() < size)
                 break;
             Bytes frame(m_held.begin(), m_held.begin() + static_cast<long>(size));
             m_held.erase(m_held.begin(), m_held.begin() + static_cast<long>(size));
             if (!CheckRight(frame, m_server.m_key))
                 continue;
-            if (fault == Fault::SilentOnReserved && protocol::LoadLittleEndian<std::uint32_t>(&frame[8]) != 0)
+            if (fault == Fault::SilentOnReserved
+                && protocol::LoadLittleEndian<std::uint32_t>(&frame[8]) != 0)
                 m_server.m_stalledBy = this;
-            const auto type = static_cast<std::uint16_t>(protocol::LoadLittleEndian<std::uint16_t>(&frame[2]) | 0x80);
+            const auto type = static_cast<std::uint16_t>(
+                protocol::LoadLittleEndian<std::uint16_t>(&frame[2]) | 0x80);
             const auto param = protocol::LoadLittleEndian<std::uint32_t>(&frame[12]);
             Bytes reply = protocol::BuildFrame(type, param, &frame[size - 4], 4, m_server.m_key);
             if (fault == Fault::WrongCheck)

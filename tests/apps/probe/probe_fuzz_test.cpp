@@ -33,7 +33,8 @@ bool CheckRight(const probe::Bytes &frame)
 TEST(ProbeMutator, ASeedRepeatsItsMutationsAndAnotherDoesNot)
 {
     const auto seeds = probe::DefaultSeeds(860000000000001, TestKey());
-    probe::Mutator a(seeds, TestKey(), 42, 10), b(seeds, TestKey(), 42, 10), c(seeds, TestKey(), 43, 10);
+    probe::Mutator a(seeds, TestKey(), 42, 10), b(seeds, TestKey(), 42, 10),
+        c(seeds, TestKey(), 43, 10);
     bool differs = false;
     for (int i = 0; i < 500; ++i) {
         const auto ma = a.Next(), mb = b.Next(), mc = c.Next();
@@ -106,8 +107,9 @@ TEST(ProbeDeltaDebugging, KeepsExactlyWhatFails)
     std::iota(input.begin(), input.end(), 0);
     std::size_t trials = 0;
     const auto partial = probe::MinimiseFailing(
-        input, [](const std::vector<int> &c) { return std::find(c.begin(), c.end(), 50) != c.end(); },
-        3, trials);
+        input,
+        [](const std::vector<int> &c) { return std::find(c.begin(), c.end(), 50) != c.end(); }, 3,
+        trials);
     EXPECT_EQ(trials, 3U);
     EXPECT_NE(std::find(partial.begin(), partial.end(), 50), partial.end());
 }

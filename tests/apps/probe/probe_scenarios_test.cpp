@@ -59,7 +59,7 @@ TEST(ProbeScenarios, EachFaultIsCaughtByItsScenario)
         const char *said; // in the failing verdict's detail
     };
     const Case cases[] = {
-        {Fault::CloseOnSplitFrame, "split", "split after byte 1: no reply"},
+        {Fault::CloseOnSplitFrame, "split", ": no reply within"},
         {Fault::CloseOnSplitFrame, "slow-link", "closed by the server"},
         {Fault::TrustsLength, "length-ffffffff", "canary unanswered afterwards"},
         {Fault::SilentAfterJunk, "junk-before-frame", "canary unanswered afterwards"},
@@ -69,7 +69,10 @@ TEST(ProbeScenarios, EachFaultIsCaughtByItsScenario)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.scenario);
         const FaultyServer faulty(c.fault, TestKey());
-        const probe::ScenarioRun caught = RunNamed(ShortSettings(faulty.Port()), {c.scenario});
+        // Long enough for the halves of a split to reach a busy server in two reads.
+        auto settings = ShortSettings(faulty.Port());
+        settings.byteDelay = session::Seconds(0.02);
+        const probe::ScenarioRun caught = RunNamed(settings, {c.scenario});
         ASSERT_EQ(caught.results.size(), 1U);
         EXPECT_EQ(caught.results[0].outcome.verdict, Verdict::Fail);
         EXPECT_TRUE(Contains(caught.results[0].outcome.detail, c.said))
@@ -78,9 +81,11 @@ TEST(ProbeScenarios, EachFaultIsCaughtByItsScenario)
 
         // The same server without its fault passes: the scenario sees the fault, not the server.
         const FaultyServer sound(Fault::None, TestKey());
-        const probe::ScenarioRun passed = RunNamed(ShortSettings(sound.Port()), {c.scenario});
+        settings.link.port = sound.Port();
+        const probe::ScenarioRun passed = RunNamed(settings, {c.scenario});
         ASSERT_EQ(passed.results.size(), 1U);
-        EXPECT_NE(passed.results[0].outcome.verdict, Verdict::Fail) << passed.results[0].outcome.detail;
+        EXPECT_NE(passed.results[0].outcome.verdict, Verdict::Fail)
+            << passed.results[0].outcome.detail;
     }
 }
 
@@ -98,8 +103,8 @@ TEST(ProbeScenarios, SelectionKeepsTheRunsOrderAndRefusesUnknownNamesWithoutShow
 
     for (const bool inOnly : {true, false}) {
         error.clear();
-        chosen = probe::SelectScenarios(inOnly ? std::vector<std::string> {"Sesame42"}
-                                               : std::vector<std::string> {},
+        chosen = probe::SelectScenarios(
+            inOnly ? std::vector<std::string> {"Sesame42"} : std::vector<std::string> {},
             inOnly ? std::vector<std::string> {} : std::vector<std::string> {"Sesame42"}, error);
         EXPECT_TRUE(chosen.empty());
         EXPECT_TRUE(Contains(error, inOnly ? "--only" : "--skip")) << error;
