@@ -30,7 +30,7 @@ std::shared_ptr<Terminal> Terminal::Create(
 Terminal::Terminal(asio::io_context &io, TerminalOptions options, TerminalObserver &observer)
     : m_options(std::move(options)), m_observer(observer), m_resolver(io), m_socket(io),
       m_waitTimer(io), m_heartbeatTimer(io), m_positionTimer(io), m_replyTimer(io),
-      m_backoff(m_options.reconnect, BackoffSeed(m_options.id))
+      m_replies(m_options.replyTimeout), m_backoff(m_options.reconnect, BackoffSeed(m_options.id))
 {
     const auto login = protocol::MakeLogin(m_options.imeiText);
     m_loginRefusal = login.refusal;
@@ -216,14 +216,14 @@ void Terminal::MaybeEndDrain()
 {
     if (!m_draining || m_state != State::Connected || m_writing || !m_pending.Empty())
         return;
-    if (m_awaited.Empty() || m_options.replyTimeout <= Duration::zero())
+    // Late replies are not awaited: each was reported as a timeout already.
+    if (m_replies.Awaiting() == 0 || m_options.replyTimeout <= Duration::zero())
         CloseConnection({}, true);
 }
 
 void Terminal::CloseConnection(std::error_code reason, bool byUs)
 {
-    const std::size_t unanswered = m_awaited.Size();
-    m_awaited.Clear();
+    const std::size_t unanswered = m_replies.Clear();
     CancelTrafficTimers();
     std::error_code ignored;
     if (byUs)

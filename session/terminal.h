@@ -1,6 +1,7 @@
 // One simulated device on an event loop: it connects (with a deadline), logs in first on every
-// connection, sends heartbeats, positions and hand-built frames on its timers, matches each frame
-// sent with the next frame received, and reconnects with backoff when the server drops it. It owns
+// connection, sends heartbeats, positions and hand-built frames on its timers, finds the frame each
+// reply answers by the reply rule (reply_matcher.h), and reconnects with backoff when the server
+// drops it. It owns
 // its socket, timers and write queue and runs no thread of its own, so thousands share one
 // io_context; everything it does happens in handlers on that io_context's thread.
 #pragma once
@@ -16,6 +17,7 @@
 #include "protocol/frame_reader.h"
 #include "session/backoff.h"
 #include "session/frame_batch.h"
+#include "session/reply_matcher.h"
 #include "session/terminal_events.h"
 #include "session/terminal_options.h"
 
@@ -120,7 +122,9 @@ private:
 
     FrameBatch m_pending; // queued while a write is under way
     FrameBatch m_inflight; // being written
-    AwaitedReplies m_awaited;
+    std::chrono::steady_clock::time_point m_inflightSentAt;
+    ReplyMatcher m_replies; // frames owed a reply, late ones included
+    std::vector<ReplyMatcher::Owed> m_timedOut; // reused by each reply deadline
     protocol::FrameReader m_reader;
     std::vector<protocol::StreamItem> m_items;
     std::array<std::uint8_t, 2048> m_readBuffer {};

@@ -14,6 +14,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "protocol/frame_decode.h"
+#include "session/reply_matcher.h"
 #include "session/terminal_basics.h"
 
 namespace session {
@@ -34,31 +35,53 @@ struct SentEvent
     std::uint16_t msgType = 0;
     std::uint32_t param = 0;
     FrameOrigin origin = FrameOrigin::Login;
+    // 1 for the terminal's first frame, counting on across connections: how replies, timeouts
+    // and late replies name the frame they concern.
+    std::uint64_t sequence = 0;
+    std::chrono::steady_clock::time_point sentAt {}; // taken before the bytes went out
+};
+
+// The request a reply answered, found by the reply rule (session/reply_matcher.h).
+struct AnsweredRequest
+{
+    std::uint64_t sequence = 0; // as its SentEvent said
+    std::uint16_t msgType = 0;
+    std::uint32_t param = 0;
+    FrameOrigin origin = FrameOrigin::Login;
+    std::chrono::steady_clock::time_point sentAt {};
+    Duration roundTrip {}; // from sentAt to the reply's arrival
+    // The request had been reported by a ReplyTimeoutEvent: the reply is late, and tools count
+    // it apart from the replies that came in time.
+    bool late = false;
+    MatchedBy by = MatchedBy::Oldest;
 };
 
 struct ReceivedEvent
 {
     std::span<const std::uint8_t> bytes; // the whole frame as received
     const protocol::DecodedFrame &frame; // checked with the terminal's key
-    // The time since the oldest frame still waiting for a reply went out; none when no frame was
-    // waiting (the reply then answers nothing of ours).
-    std::optional<Duration> rtt;
-    std::uint16_t answeredType = 0; // the type of that frame, when rtt is set
+    // None when nothing was owed a reply (the frame then answers nothing of ours).
+    std::optional<AnsweredRequest> answered;
 };
 
+// A frame got no reply within the reply timeout. Reported once; the frame stays owed a while (see
+// kLateRetentionTimeouts), so its reply, if it comes, is reported late and answers nothing else.
 struct ReplyTimeoutEvent
 {
     std::uint16_t msgType = 0;
     std::uint32_t param = 0;
     FrameOrigin origin = FrameOrigin::Login;
     Duration waited {};
+    std::uint64_t sequence = 0;
 };
 
 struct DisconnectedEvent
 {
     std::error_code reason; // asio::error::eof when the server closed, connection_reset...
     bool byUs = false; // the terminal was asked to stop
-    std::size_t unanswered = 0; // frames still waiting for a reply when the connection ended
+    // Frames still within their reply timeout when the connection ended (those past it were
+    // reported already).
+    std::size_t unanswered = 0;
     std::optional<Duration> reconnectIn; // set when a new connection will be tried
 };
 

@@ -1,6 +1,6 @@
 // The terminal's traffic on one connection: the write queue (batched, whole frames only), the read
-// loop through the frame reader, reply matching and its deadline, and the heartbeat and position
-// timers.
+// loop through the frame reader, replies found by the reply rule and their deadlines, and the
+// heartbeat and position timers.
 #include <asio/write.hpp>
 #include <charconv>
 
@@ -69,9 +69,13 @@ void Terminal::StartWrite()
     m_inflight.Clear();
     std::swap(m_pending, m_inflight);
     m_writing = true;
-    const auto now = SteadyClock::now();
-    for (const auto &frame : m_inflight.Frames())
-        m_awaited.Push({now, frame.msgType, frame.param, frame.origin});
+    // Owed from before the bytes go out: a reply can arrive before the write's handler runs.
+    m_inflightSentAt = SteadyClock::now();
+    for (auto &frame : m_inflight.Frames()) {
+        const auto request = ReplyMatcher::RequestOf(
+            m_inflight.BytesOf(frame), m_inflightSentAt, static_cast<std::uint64_t>(frame.origin));
+        frame.sequence = request ? m_replies.Owe(*request) : 0;
+    }
     ArmReplyTimer();
     const auto bytes = m_inflight.Bytes();
     asio::async_write(m_socket, asio::buffer(bytes.data(), bytes.size()),
@@ -88,8 +92,9 @@ void Terminal::OnWritten(unsigned generation, std::error_code code)
     // Still marked as writing while the observer hears of the frames, so a frame it queues waits
     // in the pending batch instead of replacing the one being reported.
     for (const auto &frame : m_inflight.Frames()) {
-        m_observer.OnSent(
-            *this, {m_inflight.BytesOf(frame), frame.msgType, frame.param, frame.origin});
+        m_observer.OnSent(*this,
+            {m_inflight.BytesOf(frame), frame.msgType, frame.param, frame.origin, frame.sequence,
+                m_inflightSentAt});
         if (generation != m_generation)
             return;
     }
@@ -133,23 +138,29 @@ void Terminal::HandleItem(const protocol::StreamItem &item)
         : std::nullopt;
     if (!decoded)
         return m_observer.OnUnrecognised(*this, item.bytes);
-    ReceivedEvent event {item.bytes, *decoded, {}, 0};
-    if (!m_awaited.Empty()) {
-        event.rtt = SteadyClock::now() - m_awaited.Front().sentAt;
-        event.answeredType = m_awaited.Front().msgType;
-        m_awaited.Pop();
+    ReceivedEvent event {item.bytes, *decoded, {}};
+    const auto body
+        = std::span(item.bytes).subspan(protocol::kFrameHeaderSize, decoded->header.bodyLength);
+    if (const auto answer = m_replies.Match(decoded->header.msgType, body, SteadyClock::now())) {
+        const auto &request = answer->request;
+        event.answered = AnsweredRequest {request.sequence, request.msgType, request.param,
+            static_cast<FrameOrigin>(request.tag), request.sentAt, answer->roundTrip, answer->late,
+            answer->by};
     }
     m_observer.OnReceived(*this, event);
 }
 
 void Terminal::ArmReplyTimer()
 {
-    if (m_replyTimerArmed || m_awaited.Empty() || m_options.replyTimeout <= Duration::zero())
+    if (m_replyTimerArmed)
         return;
-    // One wait at a time, for the oldest frame; a reply does not re-arm it, the wait finds the
+    const auto deadline = m_replies.NextDeadline();
+    if (!deadline)
+        return;
+    // One wait at a time, for the next deadline; a reply does not re-arm it, the wait finds the
     // next deadline when it wakes.
     m_replyTimerArmed = true;
-    m_replyTimer.expires_at(m_awaited.Front().sentAt + m_options.replyTimeout);
+    m_replyTimer.expires_at(*deadline);
     m_replyTimer.async_wait(
         [self = shared_from_this(), generation = m_generation](std::error_code code) {
             if (generation != self->m_generation)
@@ -164,11 +175,12 @@ void Terminal::OnReplyDeadline()
 {
     const unsigned generation = m_generation;
     const auto now = SteadyClock::now();
-    while (!m_awaited.Empty() && m_awaited.Front().sentAt + m_options.replyTimeout <= now) {
-        const AwaitedReply late = m_awaited.Front();
-        m_awaited.Pop();
-        m_observer.OnReplyTimeout(
-            *this, {late.msgType, late.param, late.origin, now - late.sentAt});
+    m_timedOut.clear();
+    m_replies.Expire(now, m_timedOut);
+    for (const auto &owed : m_timedOut) {
+        m_observer.OnReplyTimeout(*this,
+            {owed.msgType, owed.param, static_cast<FrameOrigin>(owed.tag), now - owed.sentAt,
+                owed.sequence});
         if (generation != m_generation)
             return;
     }

@@ -102,7 +102,7 @@ ParseOutcome ParseCommandLine(int argc, char **argv)
             "Longest reconnect wait in SECONDS")
         ->needs(reconnect);
     line.AddNumber("--reply-timeout", o.replyTimeout, invocation::kTimeoutSecondsRule,
-        "Wait for a reply at most SECONDS (0: no limit)");
+        "Wait for a reply at most SECONDS (0: no limit); a later reply is reported as late");
     line.AddNumber("--connect-timeout", o.connectTimeout, invocation::kSecondsRule,
         "Give up a connect after SECONDS");
     app.add_flag("--expect-replies", o.expectReplies,

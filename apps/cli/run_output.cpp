@@ -1,5 +1,6 @@
-// Event lines: time, direction, type name, length, check verdict, round trip, as in
-// "12:00:01.123  ←  0x81  24 B  校验正确  1.2 ms"; with --json one object per line.
+// Event lines: time, direction, type name, length, check verdict, round trip and the request it
+// answers, as in "12:00:01.123  ←  0x81  24 B  校验正确  1.2 ms  answers 登录 #1 sent
+// 12:00:01.122"; with --json one object per line.
 #include "apps/cli/run_output.h"
 
 #include <cstdio>
@@ -50,7 +51,51 @@ std::string Line(const std::string &mark, const std::string &rest)
     return mark + "  " + rest;
 }
 
+const char *MatchedByName(session::MatchedBy by)
+{
+    switch (by) {
+    case session::MatchedBy::Check:
+        return "check";
+    case session::MatchedBy::Type:
+        return "type";
+    case session::MatchedBy::Oldest:
+        return "oldest";
+    }
+    return "oldest";
+}
+
+// The wall time at which a frame sent at this steady time went out.
+WallTime WallTimeOf(std::chrono::steady_clock::time_point sentAt)
+{
+    return std::chrono::system_clock::now()
+        - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::steady_clock::now() - sentAt);
+}
+
+nlohmann::ordered_json RoundTripsJson(const RunTally::RoundTrips &r)
+{
+    if (r.count == 0)
+        return nullptr;
+    const double avg = Milliseconds(r.sum) / static_cast<double>(r.count);
+    return {{"min", Milliseconds(r.min)}, {"avg", avg}, {"max", Milliseconds(r.max)}};
+}
+
+std::string RoundTripsText(const RunTally::RoundTrips &r)
+{
+    const double avg = Milliseconds(r.sum) / static_cast<double>(r.count);
+    return Fixed(Milliseconds(r.min), 1) + "/" + Fixed(avg, 1) + "/" + Fixed(Milliseconds(r.max), 1)
+        + " ms";
+}
+
 } // namespace
+
+void RunTally::RoundTrips::Add(session::Duration rtt)
+{
+    min = count == 0 ? rtt : std::min(min, rtt);
+    max = std::max(max, rtt);
+    sum += rtt;
+    ++count;
+}
 
 void RunOutput::Emit(
     const char *event, const std::string &human, const nlohmann::ordered_json &fields)
@@ -86,9 +131,11 @@ void RunOutput::OnSent(session::Terminal &, const session::SentEvent &event)
     else
         fields = {{"type", name}, {"msg_type", event.msgType}, {"length", event.bytes.size()},
             {"param", event.param}, {"hex", HexCompact(event.bytes)}};
+    fields["seq"] = event.sequence;
     Emit("sent",
         Line("→",
-            name + "  " + std::to_string(event.bytes.size()) + " B  " + HexPreview(event.bytes)),
+            name + "  " + std::to_string(event.bytes.size()) + " B  " + HexPreview(event.bytes)
+                + "  #" + std::to_string(event.sequence)),
         fields);
 }
 
@@ -98,23 +145,35 @@ void RunOutput::OnReceived(session::Terminal &, const session::ReceivedEvent &ev
     if (!event.frame.checkOk)
         ++m_tally.wrongChecks;
     auto fields = FrameJson(event.frame, event.bytes);
-    std::string rttText;
-    if (event.rtt) {
-        const auto rtt = *event.rtt;
-        m_tally.rttMin = m_tally.rttCount == 0 ? rtt : std::min(m_tally.rttMin, rtt);
-        m_tally.rttMax = std::max(m_tally.rttMax, rtt);
-        m_tally.rttSum += rtt;
-        ++m_tally.rttCount;
+    std::string answerText;
+    const bool late = event.answered && event.answered->late;
+    if (const auto &answered = event.answered) {
+        const auto rtt = answered->roundTrip;
+        if (late) {
+            ++m_tally.late;
+            m_tally.lateRtt.Add(rtt);
+        } else {
+            m_tally.rtt.Add(rtt);
+        }
         fields["rtt_ms"] = Milliseconds(rtt);
-        rttText = "  " + Fixed(Milliseconds(rtt), 1) + " ms";
+        const std::string name = protocol::MessageTypeName(answered->msgType);
+        const WallTime sent = WallTimeOf(answered->sentAt);
+        fields["answers"]
+            = {{"seq", answered->sequence}, {"type", name}, {"msg_type", answered->msgType},
+                {"sent", IsoTimeText(sent)}, {"matched_by", MatchedByName(answered->by)}};
+        answerText = std::string("  ") + (late ? "late " : "") + Fixed(Milliseconds(rtt), 1)
+            + " ms  answers " + name + " #" + std::to_string(answered->sequence) + " sent "
+            + ClockText(sent);
     } else {
         fields["rtt_ms"] = nullptr;
+        fields["answers"] = nullptr;
+        answerText = "  answers nothing owed";
     }
-    Emit("received",
+    Emit(late ? "late" : "received",
         Line("←",
             protocol::MessageTypeName(event.frame.header.msgType) + "  "
                 + std::to_string(event.bytes.size()) + " B  "
-                + (event.frame.checkOk ? "校验正确" : "校验错误") + rttText),
+                + (event.frame.checkOk ? "校验正确" : "校验错误") + answerText),
         fields);
 }
 
@@ -131,9 +190,12 @@ void RunOutput::OnReplyTimeout(session::Terminal &, const session::ReplyTimeoutE
     ++m_tally.replyTimeouts;
     const std::string name = protocol::MessageTypeName(event.msgType);
     const double waited = Milliseconds(event.waited);
-    Emit("reply_timeout", Line("!", "no reply to " + name + " within " + Fixed(waited, 1) + " ms"),
+    Emit("reply_timeout",
+        Line("!",
+            "no reply to " + name + " #" + std::to_string(event.sequence) + " within "
+                + Fixed(waited, 1) + " ms"),
         {{"type", name}, {"msg_type", event.msgType}, {"param", event.param},
-            {"waited_ms", waited}});
+            {"seq", event.sequence}, {"waited_ms", waited}});
 }
 
 void RunOutput::OnDisconnected(session::Terminal &, const session::DisconnectedEvent &event)
@@ -184,26 +246,24 @@ void RunOutput::OnStopped(session::Terminal &)
 void RunOutput::PrintSummary(int exitCode)
 {
     const RunTally &t = m_tally;
-    const double avg = t.rttCount ? Milliseconds(t.rttSum) / static_cast<double>(t.rttCount) : 0;
     std::string human = "summary: " + std::to_string(t.sent) + " sent, "
         + std::to_string(t.received) + " received (" + std::to_string(t.wrongChecks)
-        + " wrong check), " + std::to_string(t.replyTimeouts) + " reply timeout(s), "
-        + std::to_string(t.connections) + " connection(s)";
-    if (t.rttCount != 0)
-        human += ", RTT min/avg/max " + Fixed(Milliseconds(t.rttMin), 1) + "/" + Fixed(avg, 1) + "/"
-            + Fixed(Milliseconds(t.rttMax), 1) + " ms";
+        + " wrong check, " + std::to_string(t.late) + " late), " + std::to_string(t.replyTimeouts)
+        + " reply timeout(s), " + std::to_string(t.connections) + " connection(s)";
+    if (t.rtt.count != 0)
+        human += ", RTT min/avg/max " + RoundTripsText(t.rtt);
+    if (t.lateRtt.count != 0)
+        human += ", late RTT min/avg/max " + RoundTripsText(t.lateRtt);
     if (t.interrupted)
         human += ", interrupted";
     human += ", exit " + std::to_string(exitCode);
-    nlohmann::ordered_json rtt = nullptr;
-    if (t.rttCount != 0)
-        rtt = {{"min", Milliseconds(t.rttMin)}, {"avg", avg}, {"max", Milliseconds(t.rttMax)}};
     Emit("summary", human,
         {{"connections", t.connections}, {"sent", t.sent}, {"received", t.received},
             {"wrong_checks", t.wrongChecks}, {"reply_timeouts", t.replyTimeouts},
-            {"unanswered_at_drop", t.droppedUnanswered}, {"unrecognised", t.unrecognised},
-            {"errors", t.errors}, {"rtt_ms", rtt}, {"interrupted", t.interrupted},
-            {"exit_code", exitCode}});
+            {"late_replies", t.late}, {"unanswered_at_drop", t.droppedUnanswered},
+            {"unrecognised", t.unrecognised}, {"errors", t.errors},
+            {"rtt_ms", RoundTripsJson(t.rtt)}, {"late_rtt_ms", RoundTripsJson(t.lateRtt)},
+            {"interrupted", t.interrupted}, {"exit_code", exitCode}});
 }
 
 } // namespace cli

@@ -18,11 +18,18 @@ struct RunTally
     std::size_t received = 0;
     std::size_t wrongChecks = 0;
     std::size_t replyTimeouts = 0;
+    std::size_t late = 0; // replies to frames already counted as reply timeouts
     std::size_t droppedUnanswered = 0; // waiting for a reply when the server ended the connection
     std::size_t unrecognised = 0;
     std::size_t errors = 0;
-    std::size_t rttCount = 0;
-    session::Duration rttMin {}, rttMax {}, rttSum {};
+    struct RoundTrips
+    {
+        std::size_t count = 0;
+        session::Duration min {}, max {}, sum {};
+        void Add(session::Duration rtt);
+    };
+    RoundTrips rtt; // replies within the reply timeout
+    RoundTrips lateRtt; // late replies, by their true round trip
     bool interrupted = false;
 };
 

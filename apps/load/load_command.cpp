@@ -315,9 +315,9 @@ int Main(int argc, char **argv)
         "--reconnect", o.reconnect, "Reconnect and log in again when the server drops a terminal");
     app.add_flag("--in-flight", o.inFlight,
         "Closed loop: each terminal sends its next heartbeat as soon as the last frame is "
-        "answered");
+        "answered or timed out (one frame in flight: a late reply sends nothing)");
     line.AddNumber("--reply-timeout", o.replyTimeout, invocation::kTimeoutSecondsRule,
-        "Seconds a reply may take (0: no limit)");
+        "Seconds a reply may take (0: no limit); a later reply counts as late");
     line.AddNumber("--connect-timeout", o.connectTimeout, invocation::kSecondsRule,
         "Seconds a connection may take");
     line.AddNumber(

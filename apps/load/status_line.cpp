@@ -19,12 +19,12 @@ std::string StatusLine(const loadrun::LiveStatus &s)
 {
     char text[200];
     (void)std::snprintf(text, sizeof text,
-        "connected %lld/%llu  out %llu/s  in %llu/s  errors %llu  rtt p50 %s  p99 %s   ",
+        "connected %lld/%llu  out %llu/s  in %llu/s  errors %llu  late %llu  rtt p50 %s  p99 %s   ",
         static_cast<long long>(s.connected), static_cast<unsigned long long>(s.target),
         static_cast<unsigned long long>(s.sentPerSecond),
         static_cast<unsigned long long>(s.receivedPerSecond),
-        static_cast<unsigned long long>(s.errors), Ms(s.rttP50Micros).c_str(),
-        Ms(s.rttP99Micros).c_str());
+        static_cast<unsigned long long>(s.errors), static_cast<unsigned long long>(s.late),
+        Ms(s.rttP50Micros).c_str(), Ms(s.rttP99Micros).c_str());
     return text;
 }
 
@@ -32,19 +32,24 @@ std::string SummaryLine(const loadrun::RunResult &result)
 {
     const loadreport::Report &r = result.report;
     const loadreport::ErrorCounts &e = r.errors;
-    const loadreport::LogHistogram &late = result.totals.heartbeatLatenessMicros;
+    const loadreport::LogHistogram &lateness = result.totals.heartbeatLatenessMicros;
+    const loadreport::LogHistogram &late = r.lateRttMicros;
     return std::to_string(r.connectedTerminals) + "/" + std::to_string(r.targetTerminals)
         + " connected at the end, " + std::to_string(r.framesSent) + " frames sent, "
-        + std::to_string(r.framesReceived) + " received, " + std::to_string(r.reconnects)
-        + " reconnects; errors: " + std::to_string(e.refused) + " refused, "
-        + std::to_string(e.reset) + " reset, " + std::to_string(e.connectTimeout)
-        + " connect timeouts, " + std::to_string(e.replyTimeout) + " reply timeouts, "
-        + std::to_string(e.badCheck) + " bad checks; rtt p50 "
+        + std::to_string(r.framesReceived) + " received (" + std::to_string(late.TotalCount())
+        + " late), " + std::to_string(r.reconnects) + " reconnects; errors: "
+        + std::to_string(e.refused) + " refused, " + std::to_string(e.reset) + " reset, "
+        + std::to_string(e.connectTimeout) + " connect timeouts, " + std::to_string(e.replyTimeout)
+        + " reply timeouts, " + std::to_string(e.badCheck) + " bad checks; rtt p50 "
         + Ms(r.rttMicros.ValueAtQuantile(0.5)) + " p99 " + Ms(r.rttMicros.ValueAtQuantile(0.99))
         + " max " + Ms(r.rttMicros.Max())
-        + (late.TotalCount() == 0 ? std::string()
-                                  : "; heartbeat lateness p50 " + Ms(late.ValueAtQuantile(0.5))
-                    + " p99 " + Ms(late.ValueAtQuantile(0.99)) + " max " + Ms(late.Max()));
+        + (late.TotalCount() == 0
+                ? std::string()
+                : "; late rtt p50 " + Ms(late.ValueAtQuantile(0.5)) + " max " + Ms(late.Max()))
+        + (lateness.TotalCount() == 0
+                ? std::string()
+                : "; heartbeat lateness p50 " + Ms(lateness.ValueAtQuantile(0.5)) + " p99 "
+                    + Ms(lateness.ValueAtQuantile(0.99)) + " max " + Ms(lateness.Max()));
 }
 
 } // namespace loadcmd

@@ -69,7 +69,7 @@ public:
     void OnReceived(session::Terminal &terminal, const session::ReceivedEvent &event) override
     {
         ++replies;
-        if (!event.frame.checkOk || !event.rtt)
+        if (!event.frame.checkOk || !event.answered || event.answered->late)
             ++faults;
         if (replies < target)
             terminal.SendHeartbeat();

@@ -35,6 +35,9 @@ struct Event
     session::FrameOrigin origin = session::FrameOrigin::Login;
     bool checkOk = false;
     std::optional<session::Duration> duration {}; // rtt, waited, reconnect delay, retry delay
+    std::uint64_t sequence = 0; // sent, reply_timeout: the frame's; received: the one answered
+    std::uint16_t answeredType = 0; // received: the type of the frame answered
+    bool late = false; // received: its frame had timed out
     session::ErrorKind error = session::ErrorKind::Connect;
     std::u16string refusal {};
     std::size_t unanswered = 0;
@@ -58,16 +61,23 @@ public:
             {.kind = "sent",
                 .msgType = e.msgType,
                 .origin = e.origin,
+                .sequence = e.sequence,
                 .bytes = {e.bytes.begin(), e.bytes.end()}});
     }
     void OnReceived(session::Terminal &t, const session::ReceivedEvent &e) override
     {
-        Add(t,
-            {.kind = "received",
-                .msgType = e.frame.header.msgType,
-                .checkOk = e.frame.checkOk,
-                .duration = e.rtt,
-                .bytes = {e.bytes.begin(), e.bytes.end()}});
+        Event event {.kind = "received",
+            .msgType = e.frame.header.msgType,
+            .checkOk = e.frame.checkOk,
+            .bytes = {e.bytes.begin(), e.bytes.end()}};
+        if (e.answered) {
+            event.origin = e.answered->origin;
+            event.duration = e.answered->roundTrip;
+            event.sequence = e.answered->sequence;
+            event.answeredType = e.answered->msgType;
+            event.late = e.answered->late;
+        }
+        Add(t, std::move(event));
     }
     void OnUnrecognised(session::Terminal &t, std::span<const std::uint8_t> bytes) override
     {
@@ -79,7 +89,8 @@ public:
             {.kind = "reply_timeout",
                 .msgType = e.msgType,
                 .origin = e.origin,
-                .duration = e.waited});
+                .duration = e.waited,
+                .sequence = e.sequence});
     }
     void OnDisconnected(session::Terminal &t, const session::DisconnectedEvent &e) override
     {

@@ -82,6 +82,7 @@ std::string ReportToJson(const Report &r)
         {"terminals", {{"target", r.targetTerminals}, {"connected", r.connectedTerminals}}},
         {"frames_sent", r.framesSent},
         {"frames_received", r.framesReceived},
+        {"late_replies", r.lateRttMicros.TotalCount()},
         {"bytes_sent", r.bytesSent},
         {"bytes_received", r.bytesReceived},
         {"reconnects", r.reconnects},
@@ -91,6 +92,7 @@ std::string ReportToJson(const Report &r)
                 {"reply_timeout", r.errors.replyTimeout}, {"bad_check", r.errors.badCheck}}},
         {"connect_ms", LatencyJson(r.connectMicros)},
         {"rtt_ms", LatencyJson(r.rttMicros)},
+        {"late_rtt_ms", LatencyJson(r.lateRttMicros)},
         {"series", std::move(series)},
         {"shard",
             {{"count", r.shard.count}, {"indexes", r.shard.indexes},
@@ -123,6 +125,8 @@ ReportResult ReportFromJson(std::string_view text, std::string_view name)
             e.at("reply_timeout").get<std::uint64_t>(), e.at("bad_check").get<std::uint64_t>()};
         r.connectMicros = HistogramFrom(j.at("connect_ms"), "connect_ms");
         r.rttMicros = HistogramFrom(j.at("rtt_ms"), "rtt_ms");
+        if (j.contains("late_rtt_ms"))
+            r.lateRttMicros = HistogramFrom(j.at("late_rtt_ms"), "late_rtt_ms");
         for (const json &p : j.at("series")) {
             r.series.push_back({p.at("time").get<std::int64_t>(), p.at("sent").get<std::uint64_t>(),
                 p.at("received").get<std::uint64_t>(), p.at("errors").get<std::uint64_t>(),

@@ -63,15 +63,19 @@ struct Report
     std::uint64_t reconnects = 0;
     ErrorCounts errors;
     LogHistogram connectMicros;
-    LogHistogram rttMicros;
+    LogHistogram rttMicros; // replies within the reply timeout
+    // Replies to frames already counted as reply timeouts, by their true round trip. Empty when
+    // read from a report written before they were kept.
+    LogHistogram lateRttMicros;
     std::vector<SeriesPoint> series; // ascending time
     ShardInfo shard;
 
     friend bool operator==(const Report &, const Report &) = default;
 };
 
-// Pretty-printed JSON with the keys terminals, frames_sent, frames_received, bytes_sent,
-// bytes_received, reconnects, errors, connect_ms, rtt_ms, series and shard.
+// Pretty-printed JSON with the keys terminals, frames_sent, frames_received, late_replies,
+// bytes_sent, bytes_received, reconnects, errors, connect_ms, rtt_ms, late_rtt_ms, series and
+// shard.
 std::string ReportToJson(const Report &report);
 
 struct ReportResult

@@ -73,6 +73,8 @@ std::string RenderReportHtml(const Report &r)
         std::to_string(r.connectedTerminals) + " / " + std::to_string(r.targetTerminals));
     page += Row("frames sent", std::to_string(r.framesSent));
     page += Row("frames received", std::to_string(r.framesReceived));
+    page += Row(
+        "late replies (after a reply timeout)", std::to_string(r.lateRttMicros.TotalCount()));
     page += Row("bytes sent", std::to_string(r.bytesSent));
     page += Row("bytes received", std::to_string(r.bytesReceived));
     page += Row("reconnects", std::to_string(r.reconnects));
@@ -86,6 +88,7 @@ std::string RenderReportHtml(const Report &r)
             "<th>max</th><th>count</th></tr>\n";
     page += LatencyRow("connect", r.connectMicros);
     page += LatencyRow("round trip", r.rttMicros);
+    page += LatencyRow("late round trip", r.lateRttMicros);
     page += "</table>\n<div>\n" + RenderSvgChart(throughput) + "</div>\n<div>\n"
         + RenderSvgChart(latency) + "</div>\n</body>\n</html>\n";
     return page;

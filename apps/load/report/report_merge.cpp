@@ -62,6 +62,7 @@ Report MergeReports(const std::vector<Report> &reports)
         sum.errors.badCheck += r.errors.badCheck;
         sum.connectMicros.Add(r.connectMicros);
         sum.rttMicros.Add(r.rttMicros);
+        sum.lateRttMicros.Add(r.lateRttMicros);
         for (const SeriesPoint &p : r.series) {
             SeriesPoint &s = seconds[p.time];
             s.time = p.time;

@@ -57,17 +57,26 @@ void LoadObserver::OnSent(session::Terminal &terminal, const session::SentEvent 
 
 void LoadObserver::OnReceived(session::Terminal &terminal, const session::ReceivedEvent &event)
 {
-    if (m_keepOneInFlight && event.rtt)
+    const bool late = event.answered && event.answered->late;
+    // A late reply's frame was replaced when it timed out: sending again would put two in flight.
+    if (m_keepOneInFlight && event.answered && !late)
         terminal.SendHeartbeat();
     const bool badCheck = event.frame.checkVerified && !event.frame.checkOk;
     m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
         ++totals.framesReceived;
         totals.bytesReceived += event.bytes.size();
         ++second.received;
-        if (event.rtt) {
-            const std::uint64_t rtt = Micros(*event.rtt);
-            totals.rttMicros.Record(rtt);
-            second.rttMicros.Record(rtt);
+        if (event.answered) {
+            const std::uint64_t rtt = Micros(event.answered->roundTrip);
+            // Late replies were counted as reply timeouts; their round trips are kept apart so
+            // that a server's slow answers neither vanish nor pass as timely ones.
+            if (late) {
+                totals.lateRttMicros.Record(rtt);
+                ++second.late;
+            } else {
+                totals.rttMicros.Record(rtt);
+                second.rttMicros.Record(rtt);
+            }
         }
         if (badCheck) {
             ++totals.errors.badCheck;

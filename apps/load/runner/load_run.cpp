@@ -113,6 +113,7 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     Clock::time_point nextSample = start + std::chrono::seconds(1);
     std::size_t started = 0;
     std::uint64_t errorsSoFar = 0;
+    std::uint64_t lateSoFar = 0;
 
     auto sample = [&] {
         loadreport::SeriesPoint point;
@@ -123,11 +124,13 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
             point.received += second.received;
             point.errors += second.errors;
             point.rttMicros.Add(second.rttMicros);
+            lateSoFar += second.late;
         }
         errorsSoFar += point.errors;
         if (onSecond) {
             onSecond({n, gauges.connected.load(), point.sent, point.received, errorsSoFar,
-                point.rttMicros.ValueAtQuantile(0.5), point.rttMicros.ValueAtQuantile(0.99)});
+                point.rttMicros.ValueAtQuantile(0.5), point.rttMicros.ValueAtQuantile(0.99),
+                lateSoFar});
         }
         report.series.push_back(std::move(point));
     };
@@ -181,6 +184,7 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     report.errors = t.errors;
     report.connectMicros = t.connectMicros;
     report.rttMicros = t.rttMicros;
+    report.lateRttMicros = t.lateRttMicros;
     report.shard = m_plan.shard;
     terminals.clear();
     return result;

@@ -22,6 +22,7 @@ struct LiveStatus
     std::uint64_t errors = 0; // since the start
     std::uint64_t rttP50Micros = 0; // of the last second
     std::uint64_t rttP99Micros = 0;
+    std::uint64_t late = 0; // replies after their reply timeout, since the start
 };
 
 struct RunResult

@@ -18,6 +18,7 @@ void StatsTotals::Add(const StatsTotals &o)
     errors.badCheck += o.errors.badCheck;
     connectMicros.Add(o.connectMicros);
     rttMicros.Add(o.rttMicros);
+    lateRttMicros.Add(o.lateRttMicros);
     heartbeatLatenessMicros.Add(o.heartbeatLatenessMicros);
 }
 

@@ -21,7 +21,8 @@ struct StatsTotals
     std::uint64_t reconnects = 0;
     loadreport::ErrorCounts errors;
     loadreport::LogHistogram connectMicros;
-    loadreport::LogHistogram rttMicros;
+    loadreport::LogHistogram rttMicros; // replies within the reply timeout
+    loadreport::LogHistogram lateRttMicros; // replies to frames that had timed out
     loadreport::LogHistogram heartbeatLatenessMicros; // not in the report: for the benchmark
 
     void Add(const StatsTotals &other);
@@ -32,6 +33,7 @@ struct SecondTotals
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
     std::uint64_t errors = 0;
+    std::uint64_t late = 0; // replies to frames that had timed out
     loadreport::LogHistogram rttMicros;
 };
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/apps/cli/cli_fixture.h"
 
@@ -62,11 +63,17 @@ TEST(CliOutput, HumanLinesShowTypeLengthVerdictAndRoundTrip)
     const std::string out = cli.Out();
     const auto login = LineWith(out, "  →  登录  44 B  F9 9F 01 00 …");
     EXPECT_TRUE(HasShape(login.substr(0, 12), "99:99:99.999")) << out;
-    EXPECT_EQ(login.substr(12), "  →  登录  44 B  F9 9F 01 00 …") << out;
+    EXPECT_EQ(login.substr(12), "  →  登录  44 B  F9 9F 01 00 …  #1") << out;
+    // The reply names the frame it answers: its type, number and the time it went out.
     const auto answer = LineWith(out, "  ←  0x81  24 B  校验正确  ");
     EXPECT_TRUE(HasShape(answer.substr(0, 12), "99:99:99.999")) << out;
-    EXPECT_EQ(answer.substr(answer.size() - 3), " ms") << out;
-    EXPECT_FALSE(LineWith(out, "  →  心跳  28 B  F9 9F 03 00 …").empty()) << out;
+    const auto ms = answer.find(" ms  answers 登录 #1 sent ");
+    ASSERT_NE(ms, std::string::npos) << out;
+    EXPECT_TRUE(HasShape(answer.substr(answer.size() - 12), "99:99:99.999")) << out;
+    EXPECT_FALSE(LineWith(out, "  →  心跳  28 B  F9 9F 03 00 …  #2").empty()) << out;
+    EXPECT_FALSE(LineWith(out, "  ←  0x83  24 B  校验正确  ").find("answers 心跳 #2 sent ")
+        == std::string::npos)
+        << out;
 }
 
 TEST(CliOutput, EveryJsonLineParsesWithTheListedKeys)
@@ -93,7 +100,7 @@ TEST(CliOutput, EveryJsonLineParsesWithTheListedKeys)
     EXPECT_EQ(frames[2].position->longitudeE6, 116100000);
     EXPECT_EQ(frames[3].position->longitudeE6, 116200000);
 
-    const std::set<std::string> known {"connected", "sent", "received", "unrecognised",
+    const std::set<std::string> known {"connected", "sent", "received", "late", "unrecognised",
         "reply_timeout", "disconnected", "error", "summary"};
     std::set<std::string> seen;
     const auto lines = Lines(cli.Out());
@@ -119,6 +126,16 @@ TEST(CliOutput, EveryJsonLineParsesWithTheListedKeys)
         if (event == "received") {
             EXPECT_TRUE(json["check_ok"].is_boolean());
             EXPECT_TRUE(json["rtt_ms"].is_number() || json["rtt_ms"].is_null());
+            EXPECT_EQ(json["rtt_ms"].is_null(), json["answers"].is_null());
+            if (json["answers"].is_object()) {
+                EXPECT_TRUE(json["answers"]["seq"].is_number_unsigned());
+                EXPECT_TRUE(json["answers"]["type"].is_string());
+                EXPECT_TRUE(HasShape(
+                    json["answers"]["sent"].get<std::string>(), "9999-99-99T99:99:99.999Z"));
+            }
+        }
+        if (event == "sent") {
+            EXPECT_TRUE(json["seq"].is_number_unsigned());
         }
     }
     for (const char *event : {"connected", "sent", "received", "unrecognised", "reply_timeout",
@@ -132,6 +149,58 @@ TEST(CliOutput, EveryJsonLineParsesWithTheListedKeys)
     EXPECT_EQ(summary["reply_timeouts"], 2);
     // The hand-built frame's check was corrected, and the operator told so.
     EXPECT_TRUE(Contains(cli.Err(), "错误校验出错，已自动将错误校验值AABBCCDD更改位"));
+}
+
+// A server that answers each frame 1.2 reply timeouts after it came: each frame is reported once
+// as a reply timeout, and its reply as late, naming it, with a round trip of at least the delay;
+// the summary counts late replies apart and gives their round trips, not the timely ones'.
+TEST(CliOutput, LateRepliesAreReportedAsLateWithTheirTrueRoundTrip)
+{
+    testsupport::LoopbackServer server;
+    CliProcess cli(
+        RunArgs(server.Port(), {"--json", "--heartbeat", "0.1", "--reply-timeout", "0.25"}));
+    auto peer = server.Accept();
+    ASSERT_TRUE(peer);
+    constexpr int kReplies = 3;
+    const auto delay = std::chrono::milliseconds(300);
+    for (int i = 0; i < kReplies; ++i) {
+        ASSERT_TRUE(WaitForFrames(*peer, static_cast<std::size_t>(i) + 1));
+        std::this_thread::sleep_for(delay);
+        ASSERT_TRUE(peer->Send(ReplyTo(FramesOf(peer->Received())[static_cast<std::size_t>(i)])));
+    }
+    ASSERT_TRUE(cli.WaitForOutput("\"answers\":{\"seq\":3,")) << cli.Out();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 0) << cli.Err();
+
+    std::vector<nlohmann::json> late;
+    std::set<std::uint64_t> timedOut;
+    nlohmann::json summary;
+    for (const auto &line : Lines(cli.Out())) {
+        const auto json = nlohmann::json::parse(line);
+        if (json["event"] == "received") // every reply here came after its timeout
+            ADD_FAILURE() << line;
+        if (json["event"] == "late")
+            late.push_back(json);
+        if (json["event"] == "reply_timeout") {
+            EXPECT_TRUE(timedOut.insert(json["seq"].get<std::uint64_t>()).second) << line;
+        }
+        if (json["event"] == "summary")
+            summary = json;
+    }
+    ASSERT_EQ(late.size(), std::size_t {kReplies}) << cli.Out();
+    const char *types[] = {"登录", "心跳", "心跳"};
+    for (std::size_t i = 0; i < late.size(); ++i) {
+        SCOPED_TRACE(late[i].dump());
+        EXPECT_EQ(late[i]["answers"]["seq"], i + 1);
+        EXPECT_EQ(late[i]["answers"]["type"], types[i]);
+        EXPECT_GE(late[i]["rtt_ms"].get<double>(), 300.0);
+        EXPECT_TRUE(timedOut.count(i + 1));
+    }
+    EXPECT_EQ(summary["late_replies"], kReplies);
+    EXPECT_EQ(summary["received"], kReplies);
+    EXPECT_TRUE(summary["rtt_ms"].is_null());
+    EXPECT_GE(summary["late_rtt_ms"]["min"].get<double>(), 300.0);
+    EXPECT_GE(summary["reply_timeouts"].get<int>(), kReplies);
 }
 
 TEST(CliOutput, ReconnectsAndLogsInAgain)

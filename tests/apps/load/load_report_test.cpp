@@ -27,13 +27,14 @@ TEST(LoadReportJson, HasExactlyTheKeysOtherToolsRead)
 {
     const json j = json::parse(ReportToJson(loadtest::SampleReport(3)));
     EXPECT_EQ(Keys(j),
-        (std::set<std::string> {"terminals", "frames_sent", "frames_received", "bytes_sent",
-            "bytes_received", "reconnects", "errors", "connect_ms", "rtt_ms", "series", "shard"}));
+        (std::set<std::string> {"terminals", "frames_sent", "frames_received", "late_replies",
+            "bytes_sent", "bytes_received", "reconnects", "errors", "connect_ms", "rtt_ms",
+            "late_rtt_ms", "series", "shard"}));
     EXPECT_EQ(Keys(j["terminals"]), (std::set<std::string> {"target", "connected"}));
     EXPECT_EQ(Keys(j["errors"]),
         (std::set<std::string> {
             "refused", "reset", "connect_timeout", "reply_timeout", "bad_check"}));
-    for (const char *latency : {"connect_ms", "rtt_ms"}) {
+    for (const char *latency : {"connect_ms", "rtt_ms", "late_rtt_ms"}) {
         SCOPED_TRACE(latency);
         EXPECT_EQ(Keys(j[latency]),
             (std::set<std::string> {"p50", "p90", "p99", "p999", "max", "histogram"}));
@@ -41,6 +42,8 @@ TEST(LoadReportJson, HasExactlyTheKeysOtherToolsRead)
     EXPECT_EQ(Keys(j["series"][0]),
         (std::set<std::string> {"time", "sent", "received", "errors", "rtt_ms"}));
     EXPECT_EQ(j["frames_sent"], 3007);
+    EXPECT_EQ(j["late_replies"], 3);
+    EXPECT_EQ(j["late_rtt_ms"]["histogram"]["count"], 3);
     EXPECT_EQ(j["errors"]["bad_check"], 7);
 }
 
@@ -62,6 +65,18 @@ TEST(LoadReportJson, ReadsBackWhatItWrote)
     const loadreport::ReportResult read = ReportFromJson(ReportToJson(original), "r.json");
     ASSERT_EQ(read.error, "");
     EXPECT_EQ(read.report, original);
+}
+
+// Reports written before late replies were kept apart read as having none.
+TEST(LoadReportJson, AReportWithoutLateRepliesReadsAsNone)
+{
+    json older = json::parse(ReportToJson(loadtest::SampleReport(4)));
+    older.erase("late_rtt_ms");
+    older.erase("late_replies");
+    const loadreport::ReportResult read = ReportFromJson(older.dump(), "old.json");
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(read.report.lateRttMicros.TotalCount(), 0u);
+    EXPECT_EQ(read.report.rttMicros, loadtest::SampleReport(4).rttMicros);
 }
 
 TEST(LoadReportJson, RefusesWhatIsNotOneOfOurReports)

@@ -126,6 +126,30 @@ TEST(LoadRun, TwoShardsMergedEqualOneRun)
     EXPECT_EQ(merged.bytesSent, sharded->Counts().Snapshot().bytesReceived);
 }
 
+// A server that answers every frame 1.5 reply timeouts late: with --in-flight each timeout sends
+// the next frame and the late reply sends nothing, so one frame is in flight at a time (every frame
+// sent ends as a timeout or a timely reply), and late replies are counted apart from the round
+// trips. Sending again on the late reply too would double the frames in flight at every timeout.
+TEST(LoadRun, InFlightKeepsOneFrameInFlightWhenRepliesComeLate)
+{
+    refserver::ServerConfig config;
+    config.replyDelay = std::chrono::milliseconds(150);
+    const auto server = loadtest::StartServer(config);
+    ASSERT_TRUE(server);
+    loadrun::LoadPlan plan = loadtest::Plan(server->Port(), 1, 1.2);
+    plan.heartbeatEvery.reset();
+    plan.keepOneInFlight = true;
+    plan.replyTimeout = std::chrono::milliseconds(100);
+    const loadreport::Report r = loadrun::LoadRun(plan).Run().report;
+
+    EXPECT_GE(r.errors.replyTimeout, 3u);
+    EXPECT_LE(r.framesSent, r.errors.replyTimeout + r.rttMicros.TotalCount() + 1);
+    EXPECT_GE(r.framesSent, r.errors.replyTimeout + r.rttMicros.TotalCount());
+    EXPECT_GE(r.lateRttMicros.TotalCount(), 2u);
+    EXPECT_GE(r.lateRttMicros.Max(), 150'000u);
+    EXPECT_EQ(r.rttMicros.TotalCount() + r.lateRttMicros.TotalCount(), r.framesReceived);
+}
+
 TEST(LoadRun, RefusedConnectionsAreCountedAndTheRunStillEnds)
 {
     std::uint16_t freePort = 0;

@@ -23,6 +23,8 @@ inline loadreport::Report SampleReport(std::uint64_t seed, std::int64_t time = 1
         r.connectMicros.Record(i * 37 * (seed + 1));
         r.rttMicros.Record(i * i * 11 + seed);
     }
+    for (std::uint64_t i = 1; i <= seed; ++i)
+        r.lateRttMicros.Record(5'000'000 + i * 1000);
     for (std::int64_t s = 0; s < 3; ++s) {
         loadreport::SeriesPoint p;
         p.time = time + s;

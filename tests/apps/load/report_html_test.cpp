@@ -57,6 +57,13 @@ TEST(ReportHtml, ShowsTheTotalsAndOneChartPointPerSecond)
     ASSERT_TRUE(doc.load_string(page.c_str()));
     EXPECT_NE(page.find(">" + std::to_string(r.framesSent) + "<"), std::string::npos);
     EXPECT_NE(page.find(">94 / 104<"), std::string::npos);
+    // Late replies have a row of their own and a latency row, apart from the timely round trips.
+    const auto late = doc.select_node("//tr[td='late replies (after a reply timeout)']/td[2]");
+    ASSERT_TRUE(late);
+    EXPECT_STREQ(late.node().child_value(), "4");
+    const auto lateRtt = doc.select_node("//tr[td='late round trip']/td[7]");
+    ASSERT_TRUE(lateRtt);
+    EXPECT_STREQ(lateRtt.node().child_value(), "4");
     for (const pugi::xpath_node &line : doc.select_nodes("//polyline")) {
         const std::string points = line.node().attribute("points").value();
         EXPECT_EQ(std::count(points.begin(), points.end(), ','), 3) << points;

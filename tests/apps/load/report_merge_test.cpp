@@ -28,6 +28,9 @@ TEST(ReportMerge, CountsAddAndHistogramsMerge)
     rtt.Add(b.rttMicros);
     EXPECT_EQ(sum.rttMicros, rtt);
     EXPECT_EQ(sum.rttMicros.ValueAtQuantile(0.99), rtt.ValueAtQuantile(0.99));
+    loadreport::LogHistogram late = a.lateRttMicros;
+    late.Add(b.lateRttMicros);
+    EXPECT_EQ(sum.lateRttMicros, late);
     EXPECT_EQ(sum.shard.indexes, (std::vector<std::uint32_t> {0, 1}));
     EXPECT_EQ(sum.shard.imeiRanges.size(), 2u);
 }
