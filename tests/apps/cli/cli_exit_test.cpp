@@ -126,9 +126,14 @@ TEST(CliExit, TwoForBadOptionsWithTheWindowsTexts)
         EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find(key), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("42"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find(longKey), std::string::npos) << run.err;
+        // The temporary files' names are numbers that may hold "42" themselves.
+        std::string err = run.err;
+        for (const std::string &path : {keyFile.Path(), emptyKeyFile.Path()})
+            for (auto at = err.find(path); at != std::string::npos; at = err.find(path))
+                err.erase(at, path.size());
+        EXPECT_EQ(err.find(key), std::string::npos) << run.err;
+        EXPECT_EQ(err.find("42"), std::string::npos) << run.err;
+        EXPECT_EQ(err.find(longKey), std::string::npos) << run.err;
     }
 }
 
