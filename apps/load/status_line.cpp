@@ -19,9 +19,10 @@ std::string StatusLine(const loadrun::LiveStatus &s)
 {
     char text[200];
     (void)std::snprintf(text, sizeof text,
-        "connected %lld/%llu  out %llu/s  in %llu/s  errors %llu  late %llu  rtt p50 %s  p99 %s   ",
+        "connected %lld/%llu  logged in %lld  out %llu/s  in %llu/s  errors %llu  late %llu  rtt "
+        "p50 %s  p99 %s   ",
         static_cast<long long>(s.connected), static_cast<unsigned long long>(s.target),
-        static_cast<unsigned long long>(s.sentPerSecond),
+        static_cast<long long>(s.loggedIn), static_cast<unsigned long long>(s.sentPerSecond),
         static_cast<unsigned long long>(s.receivedPerSecond),
         static_cast<unsigned long long>(s.errors), static_cast<unsigned long long>(s.late),
         Ms(s.rttP50Micros).c_str(), Ms(s.rttP99Micros).c_str());
@@ -35,12 +36,13 @@ std::string SummaryLine(const loadrun::RunResult &result)
     const loadreport::LogHistogram &lateness = result.totals.heartbeatLatenessMicros;
     const loadreport::LogHistogram &late = r.lateRttMicros;
     return std::to_string(r.connectedTerminals) + "/" + std::to_string(r.targetTerminals)
-        + " connected at the end, " + std::to_string(r.framesSent) + " frames sent, "
-        + std::to_string(r.framesReceived) + " received (" + std::to_string(late.TotalCount())
-        + " late), " + std::to_string(r.reconnects) + " reconnects; errors: "
-        + std::to_string(e.refused) + " refused, " + std::to_string(e.reset) + " reset, "
-        + std::to_string(e.connectTimeout) + " connect timeouts, " + std::to_string(e.replyTimeout)
-        + " reply timeouts, " + std::to_string(e.badCheck) + " bad checks; rtt p50 "
+        + " connected at the end, " + std::to_string(r.loggedInTerminals) + " logged in, "
+        + std::to_string(r.framesSent) + " frames sent, " + std::to_string(r.framesReceived)
+        + " received (" + std::to_string(late.TotalCount()) + " late), "
+        + std::to_string(r.reconnects) + " reconnects; errors: " + std::to_string(e.refused)
+        + " refused, " + std::to_string(e.reset) + " reset, " + std::to_string(e.connectTimeout)
+        + " connect timeouts, " + std::to_string(e.replyTimeout) + " reply timeouts, "
+        + std::to_string(e.badCheck) + " bad checks; rtt p50 "
         + Ms(r.rttMicros.ValueAtQuantile(0.5)) + " p99 " + Ms(r.rttMicros.ValueAtQuantile(0.99))
         + " max " + Ms(r.rttMicros.Max())
         + (late.TotalCount() == 0

@@ -79,7 +79,9 @@ std::string ReportToJson(const Report &r)
         ranges.push_back(json::array({first, last}));
 
     const json j {
-        {"terminals", {{"target", r.targetTerminals}, {"connected", r.connectedTerminals}}},
+        {"terminals",
+            {{"target", r.targetTerminals}, {"connected", r.connectedTerminals},
+                {"logged_in", r.loggedInTerminals}}},
         {"frames_sent", r.framesSent},
         {"frames_received", r.framesReceived},
         {"late_replies", r.lateRttMicros.TotalCount()},
@@ -114,6 +116,7 @@ ReportResult ReportFromJson(std::string_view text, std::string_view name)
         Report &r = result.report;
         r.targetTerminals = j.at("terminals").at("target").get<std::uint64_t>();
         r.connectedTerminals = j.at("terminals").at("connected").get<std::uint64_t>();
+        r.loggedInTerminals = j.at("terminals").at("logged_in").get<std::uint64_t>();
         r.framesSent = j.at("frames_sent").get<std::uint64_t>();
         r.framesReceived = j.at("frames_received").get<std::uint64_t>();
         r.bytesSent = j.at("bytes_sent").get<std::uint64_t>();

@@ -71,6 +71,7 @@ std::string RenderReportHtml(const Report &r)
     page += "</style>\n</head>\n<body>\n<h1>brelvane-load report</h1>\n<table>\n";
     page += Row("terminals connected / target",
         std::to_string(r.connectedTerminals) + " / " + std::to_string(r.targetTerminals));
+    page += Row("terminals logged in (login answered)", std::to_string(r.loggedInTerminals));
     page += Row("frames sent", std::to_string(r.framesSent));
     page += Row("frames received", std::to_string(r.framesReceived));
     page += Row(

@@ -50,6 +50,7 @@ Report MergeReports(const std::vector<Report> &reports)
     for (const Report &r : reports) {
         sum.targetTerminals += r.targetTerminals;
         sum.connectedTerminals += r.connectedTerminals;
+        sum.loggedInTerminals += r.loggedInTerminals;
         sum.framesSent += r.framesSent;
         sum.framesReceived += r.framesReceived;
         sum.bytesSent += r.bytesSent;

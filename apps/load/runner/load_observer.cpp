@@ -2,6 +2,7 @@
 
 #include <asio/error.hpp>
 
+#include "protocol/terminal_messages.h"
 #include "session/terminal.h"
 
 namespace loadrun {
@@ -58,6 +59,14 @@ void LoadObserver::OnSent(session::Terminal &terminal, const session::SentEvent 
 void LoadObserver::OnReceived(session::Terminal &terminal, const session::ReceivedEvent &event)
 {
     const bool late = event.answered && event.answered->late;
+    // A server that accepts and never answers must not pass for one that serves: a terminal
+    // counts as logged in once its login is answered, late or not.
+    Slot &slot = m_slots[terminal.Id()];
+    if (event.answered && event.answered->msgType == protocol::MSG_LOGIN && slot.connected
+        && !slot.loggedIn) {
+        slot.loggedIn = true;
+        m_gauges.loggedIn.fetch_add(1, std::memory_order_relaxed);
+    }
     // A late reply's frame was replaced when it timed out: sending again would put two in flight.
     if (m_keepOneInFlight && event.answered && !late)
         terminal.SendHeartbeat();
@@ -108,6 +117,10 @@ void LoadObserver::OnDisconnected(
     if (slot.connected) {
         slot.connected = false;
         m_gauges.connected.fetch_sub(1, std::memory_order_relaxed);
+    }
+    if (slot.loggedIn) {
+        slot.loggedIn = false;
+        m_gauges.loggedIn.fetch_sub(1, std::memory_order_relaxed);
     }
     // The server closing in order is how --drop-after and restarts look: counted as reconnects.
     const bool reset = !event.byUs

@@ -1,6 +1,6 @@
 // Turns the events of one thread's terminals into that thread's statistics: frames and bytes,
-// connect and round-trip times, errors by kind, reconnects, terminals connected, and how late
-// each heartbeat went out against its schedule.
+// connect and round-trip times, errors by kind, reconnects, terminals connected and logged in, and
+// how late each heartbeat went out against its schedule.
 #pragma once
 
 #include <atomic>
@@ -17,6 +17,7 @@ namespace loadrun {
 struct RunGauges
 {
     std::atomic<std::int64_t> connected {0};
+    std::atomic<std::int64_t> loggedIn {0}; // connected, and the login of this connection answered
     std::atomic<std::uint64_t> stopped {0};
 };
 
@@ -45,6 +46,7 @@ private:
     {
         Clock::time_point heartbeatDue {}; // when the terminal's timer is set to send the next
         bool connected = false;
+        bool loggedIn = false;
     };
 
     LoadStats &m_stats;

@@ -128,9 +128,9 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
         }
         errorsSoFar += point.errors;
         if (onSecond) {
-            onSecond({n, gauges.connected.load(), point.sent, point.received, errorsSoFar,
-                point.rttMicros.ValueAtQuantile(0.5), point.rttMicros.ValueAtQuantile(0.99),
-                lateSoFar});
+            onSecond({n, gauges.connected.load(), gauges.loggedIn.load(), point.sent,
+                point.received, errorsSoFar, point.rttMicros.ValueAtQuantile(0.5),
+                point.rttMicros.ValueAtQuantile(0.99), lateSoFar});
         }
         report.series.push_back(std::move(point));
     };
@@ -160,6 +160,8 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     // timeout), then every terminal closes and says so.
     report.connectedTerminals
         = static_cast<std::uint64_t>(std::max<std::int64_t>(0, gauges.connected.load()));
+    report.loggedInTerminals
+        = static_cast<std::uint64_t>(std::max<std::int64_t>(0, gauges.loggedIn.load()));
     for (auto &terminal : terminals)
         terminal->Stop(session::Terminal::StopMode::AfterReplies);
     const Clock::time_point stopDeadline = Clock::now() + kStopBound;

@@ -17,6 +17,7 @@ struct LiveStatus
 {
     std::uint64_t target = 0;
     std::int64_t connected = 0;
+    std::int64_t loggedIn = 0; // connected with the login answered
     std::uint64_t sentPerSecond = 0;
     std::uint64_t receivedPerSecond = 0;
     std::uint64_t errors = 0; // since the start

@@ -30,7 +30,8 @@ TEST(LoadReportJson, HasExactlyTheKeysOtherToolsRead)
         (std::set<std::string> {"terminals", "frames_sent", "frames_received", "late_replies",
             "bytes_sent", "bytes_received", "reconnects", "errors", "connect_ms", "rtt_ms",
             "late_rtt_ms", "series", "shard"}));
-    EXPECT_EQ(Keys(j["terminals"]), (std::set<std::string> {"target", "connected"}));
+    EXPECT_EQ(Keys(j["terminals"]), (std::set<std::string> {"target", "connected", "logged_in"}));
+    EXPECT_EQ(j["terminals"]["logged_in"], 83);
     EXPECT_EQ(Keys(j["errors"]),
         (std::set<std::string> {
             "refused", "reset", "connect_timeout", "reply_timeout", "bad_check"}));

@@ -46,6 +46,7 @@ TEST(LoadRun, EveryTerminalLogsInFirstAndTheReportMatchesTheServer)
     EXPECT_EQ(s.wrongChecks, 0u);
     EXPECT_EQ(r.targetTerminals, 60u);
     EXPECT_EQ(r.connectedTerminals, 60u);
+    EXPECT_EQ(r.loggedInTerminals, 60u);
     EXPECT_GT(r.framesSent, 60u); // heartbeats after the logins
     EXPECT_EQ(r.bytesSent, s.bytesReceived);
     // The run ends by awaiting the replies still owed: every frame was answered.
@@ -148,6 +149,21 @@ TEST(LoadRun, InFlightKeepsOneFrameInFlightWhenRepliesComeLate)
     EXPECT_GE(r.lateRttMicros.TotalCount(), 2u);
     EXPECT_GE(r.lateRttMicros.Max(), 150'000u);
     EXPECT_EQ(r.rttMicros.TotalCount() + r.lateRttMicros.TotalCount(), r.framesReceived);
+}
+
+// A server that accepts every connection and answers nothing: all connected, none logged in.
+TEST(LoadRun, AServerThatNeverAnswersShowsNoTerminalLoggedIn)
+{
+    refserver::ServerConfig config;
+    config.reply = false;
+    const auto server = loadtest::StartServer(config);
+    ASSERT_TRUE(server);
+    loadrun::LoadPlan plan = loadtest::Plan(server->Port(), 10, 60);
+    plan.replyTimeout = std::chrono::milliseconds(100);
+    const loadreport::Report r = RunUntilLogins(plan, *server, 10);
+    EXPECT_EQ(r.connectedTerminals, 10u);
+    EXPECT_EQ(r.loggedInTerminals, 0u);
+    EXPECT_GE(r.errors.replyTimeout, 10u);
 }
 
 TEST(LoadRun, RefusedConnectionsAreCountedAndTheRunStillEnds)

@@ -13,6 +13,7 @@ inline loadreport::Report SampleReport(std::uint64_t seed, std::int64_t time = 1
     loadreport::Report r;
     r.targetTerminals = 100 + seed;
     r.connectedTerminals = 90 + seed;
+    r.loggedInTerminals = 80 + seed;
     r.framesSent = 1000 * seed + 7;
     r.framesReceived = 1000 * seed + 5;
     r.bytesSent = 24'000 * seed + 3;

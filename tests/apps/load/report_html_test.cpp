@@ -57,6 +57,9 @@ TEST(ReportHtml, ShowsTheTotalsAndOneChartPointPerSecond)
     ASSERT_TRUE(doc.load_string(page.c_str()));
     EXPECT_NE(page.find(">" + std::to_string(r.framesSent) + "<"), std::string::npos);
     EXPECT_NE(page.find(">94 / 104<"), std::string::npos);
+    const auto loggedIn = doc.select_node("//tr[td='terminals logged in (login answered)']/td[2]");
+    ASSERT_TRUE(loggedIn);
+    EXPECT_STREQ(loggedIn.node().child_value(), "84");
     // Late replies have a row of their own and a latency row, apart from the timely round trips.
     const auto late = doc.select_node("//tr[td='late replies (after a reply timeout)']/td[2]");
     ASSERT_TRUE(late);

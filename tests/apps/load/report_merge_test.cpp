@@ -16,6 +16,7 @@ TEST(ReportMerge, CountsAddAndHistogramsMerge)
     const Report sum = MergeReports({a, b});
     EXPECT_EQ(sum.targetTerminals, a.targetTerminals + b.targetTerminals);
     EXPECT_EQ(sum.connectedTerminals, a.connectedTerminals + b.connectedTerminals);
+    EXPECT_EQ(sum.loggedInTerminals, a.loggedInTerminals + b.loggedInTerminals);
     EXPECT_EQ(sum.framesSent, a.framesSent + b.framesSent);
     EXPECT_EQ(sum.framesReceived, a.framesReceived + b.framesReceived);
     EXPECT_EQ(sum.bytesSent, a.bytesSent + b.bytesSent);
