@@ -128,9 +128,9 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
         }
         errorsSoFar += point.errors;
         if (onSecond) {
-            onSecond({n, gauges.connected.load(), gauges.loggedIn.load(), point.sent,
-                point.received, errorsSoFar, point.rttMicros.ValueAtQuantile(0.5),
-                point.rttMicros.ValueAtQuantile(0.99), lateSoFar});
+            onSecond({n, gauges.connected.load(), point.sent, point.received, errorsSoFar,
+                point.rttMicros.ValueAtQuantile(0.5), point.rttMicros.ValueAtQuantile(0.99),
+                lateSoFar, gauges.loggedIn.load()});
         }
         report.series.push_back(std::move(point));
     };

@@ -17,13 +17,13 @@ struct LiveStatus
 {
     std::uint64_t target = 0;
     std::int64_t connected = 0;
-    std::int64_t loggedIn = 0; // connected with the login answered
     std::uint64_t sentPerSecond = 0;
     std::uint64_t receivedPerSecond = 0;
     std::uint64_t errors = 0; // since the start
     std::uint64_t rttP50Micros = 0; // of the last second
     std::uint64_t rttP99Micros = 0;
     std::uint64_t late = 0; // replies after their reply timeout, since the start
+    std::int64_t loggedIn = 0; // connected with the login answered
 };
 
 struct RunResult

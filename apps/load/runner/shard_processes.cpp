@@ -62,7 +62,8 @@ std::string ShardStatusLine(const LiveStatus &s)
         + std::to_string(std::max<std::int64_t>(0, s.connected)) + " "
         + std::to_string(s.sentPerSecond) + " " + std::to_string(s.receivedPerSecond) + " "
         + std::to_string(s.errors) + " " + std::to_string(s.rttP50Micros) + " "
-        + std::to_string(s.rttP99Micros) + "\n";
+        + std::to_string(s.rttP99Micros) + " " + std::to_string(s.late) + " "
+        + std::to_string(std::max<std::int64_t>(0, s.loggedIn)) + "\n";
 }
 
 std::optional<LiveStatus> ReadShardStatusLine(std::string_view line)
@@ -71,13 +72,15 @@ std::optional<LiveStatus> ReadShardStatusLine(std::string_view line)
         return std::nullopt;
     line.remove_prefix(6);
     LiveStatus s;
-    std::uint64_t connected = 0;
+    std::uint64_t connected = 0, loggedIn = 0;
     if (!ReadNumber(line, s.target) || !ReadNumber(line, connected)
         || !ReadNumber(line, s.sentPerSecond) || !ReadNumber(line, s.receivedPerSecond)
         || !ReadNumber(line, s.errors) || !ReadNumber(line, s.rttP50Micros)
-        || !ReadNumber(line, s.rttP99Micros) || !line.empty())
+        || !ReadNumber(line, s.rttP99Micros) || !ReadNumber(line, s.late)
+        || !ReadNumber(line, loggedIn) || !line.empty())
         return std::nullopt;
     s.connected = static_cast<std::int64_t>(connected);
+    s.loggedIn = static_cast<std::int64_t>(loggedIn);
     return s;
 }
 
@@ -90,6 +93,8 @@ LiveStatus AddStatuses(const std::vector<LiveStatus> &statuses)
         sum.sentPerSecond += s.sentPerSecond;
         sum.receivedPerSecond += s.receivedPerSecond;
         sum.errors += s.errors;
+        sum.late += s.late;
+        sum.loggedIn += s.loggedIn;
         sum.rttP50Micros = std::max(sum.rttP50Micros, s.rttP50Micros);
         sum.rttP99Micros = std::max(sum.rttP99Micros, s.rttP99Micros);
     }

@@ -68,8 +68,8 @@ TEST(AutomaticShards, EachShardGetsTheRunsOptionsButThoseDecidedPerShard)
 
 TEST(AutomaticShards, StatusLinesSurviveThePipeAndAddUp)
 {
-    const loadrun::LiveStatus a {100, 90, 50, 49, 2, 300, 9000};
-    const loadrun::LiveStatus b {200, 200, 20, 20, 0, 500, 1200};
+    const loadrun::LiveStatus a {100, 90, 50, 49, 2, 300, 9000, 3, 80};
+    const loadrun::LiveStatus b {200, 200, 20, 20, 0, 500, 1200, 0, 200};
     for (const loadrun::LiveStatus &s : {a, b}) {
         std::string line = loadrun::ShardStatusLine(s);
         ASSERT_EQ(line.back(), '\n');
@@ -83,9 +83,11 @@ TEST(AutomaticShards, StatusLinesSurviveThePipeAndAddUp)
         EXPECT_EQ(read->errors, s.errors);
         EXPECT_EQ(read->rttP50Micros, s.rttP50Micros);
         EXPECT_EQ(read->rttP99Micros, s.rttP99Micros);
+        EXPECT_EQ(read->late, s.late);
+        EXPECT_EQ(read->loggedIn, s.loggedIn);
     }
-    for (const char *broken : {"", "status", "status 1 2 3 4 5 6", "status 1 2 3 4 5 6 7 8",
-             "status 1 2 3 4 5 6 x", "other 1 2 3 4 5 6 7"})
+    for (const char *broken : {"", "status", "status 1 2 3 4 5 6 7 8",
+             "status 1 2 3 4 5 6 7 8 9 10", "status 1 2 3 4 5 6 7 8 x", "other 1 2 3 4 5 6 7 8 9"})
         EXPECT_FALSE(loadrun::ReadShardStatusLine(broken)) << broken;
 
     const loadrun::LiveStatus sum = loadrun::AddStatuses({a, b});
@@ -94,6 +96,8 @@ TEST(AutomaticShards, StatusLinesSurviveThePipeAndAddUp)
     EXPECT_EQ(sum.sentPerSecond, 70u);
     EXPECT_EQ(sum.receivedPerSecond, 69u);
     EXPECT_EQ(sum.errors, 2u);
+    EXPECT_EQ(sum.late, 3u);
+    EXPECT_EQ(sum.loggedIn, 280);
     // Percentiles do not add: the worst shard's is shown.
     EXPECT_EQ(sum.rttP50Micros, 500u);
     EXPECT_EQ(sum.rttP99Micros, 9000u);
