@@ -1,6 +1,7 @@
 #include "apps/probe/canary.h"
 
 #include "apps/probe/scenario.h"
+#include "apps/probe/scenario_steps.h"
 
 namespace probe {
 
@@ -13,10 +14,8 @@ std::optional<std::string> Answered(Link &link, const Bytes &frame, Duration wai
     const std::size_t before = link.Replies().size();
     if (!link.Send(frame))
         return "could not be sent, " + DescribeClose(link);
-    if (!link.AwaitReplies(before + 1, wait)) {
-        return "no reply within " + FormatDuration(wait)
-            + (link.Closed() ? ", " + DescribeClose(link) : std::string());
-    }
+    if (!link.AwaitReplies(before + 1, wait))
+        return NoReply(link, wait);
     return std::nullopt;
 }
 

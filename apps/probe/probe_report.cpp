@@ -126,7 +126,11 @@ void TableReporter::OnNote(const std::string &note)
 void TableReporter::Summary(const RunTotals &totals)
 {
     m_out << "summary: " << totals.pass << " pass, " << totals.fail << " fail, " << totals.observed
-          << " observed; exit " << totals.exitCode << "\n";
+          << " observed";
+    if (totals.fuzzSilenced)
+        m_out << "; fuzzing "
+              << (*totals.fuzzSilenced ? "silenced the canary" : "found no silence");
+    m_out << "; exit " << totals.exitCode << "\n";
 }
 
 void JsonReporter::OnCanaryStart(CanaryStart start, const std::string &why)
@@ -160,6 +164,8 @@ void JsonReporter::Summary(const RunTotals &totals)
 {
     nlohmann::json event {{"time", UtcNow()}, {"event", "summary"}, {"pass", totals.pass},
         {"fail", totals.fail}, {"observed", totals.observed}, {"exit", totals.exitCode}};
+    if (totals.fuzzSilenced)
+        event["fuzz_silenced"] = *totals.fuzzSilenced;
     m_out << event.dump() << "\n";
 }
 

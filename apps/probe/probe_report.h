@@ -3,6 +3,7 @@
 // is built from it.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct RunTotals
 {
     std::size_t pass = 0, fail = 0, observed = 0;
     int exitCode = kExitOk;
+    std::optional<bool> fuzzSilenced; // set when fuzzing ran
 };
 
 RunTotals CountVerdicts(const std::vector<ScenarioResult> &results, int exitCode);

@@ -48,16 +48,21 @@ std::unique_ptr<Link> ScenarioContext::Open(std::string &why) const
     return link;
 }
 
+std::string NoReply(const Link &link, Duration wait)
+{
+    if (link.Closed())
+        return "no reply, " + DescribeClose(link);
+    return "no reply within " + FormatDuration(wait);
+}
+
 std::optional<std::string> ExpectAnswer(
     Link &link, const Bytes &frame, const char *what, Duration wait)
 {
     const std::size_t before = link.Replies().size();
     if (!link.Send(frame))
         return std::string(what) + ": could not be sent, " + DescribeClose(link);
-    if (!link.AwaitReplies(before + 1, wait)) {
-        return std::string(what) + ": no reply within " + FormatDuration(wait)
-            + (link.Closed() ? ", " + DescribeClose(link) : std::string());
-    }
+    if (!link.AwaitReplies(before + 1, wait))
+        return std::string(what) + ": " + NoReply(link, wait);
     const auto &reply = link.Replies()[before];
     if (!reply.frame.checkOk) {
         return std::string(what) + ": reply "

@@ -9,6 +9,10 @@
 
 namespace probe {
 
+// "no reply within 5.0 s", or "no reply, closed by the server" when the server ended the
+// connection first.
+std::string NoReply(const Link &link, Duration wait);
+
 // Sends frame and waits for its reply: none when it came with a right check, otherwise what went
 // wrong ("heartbeat: no reply within 5 s, closed by the server").
 std::optional<std::string> ExpectAnswer(

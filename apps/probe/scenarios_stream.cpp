@@ -53,9 +53,8 @@ Outcome RunSlowLink(ScenarioContext &context)
         return Failed(
             "login sent a byte every " + FormatDuration(pace) + ": " + DescribeClose(*link));
     if (!link->AwaitReplies(1, context.Settings().replyTimeout)) {
-        return Failed("login sent a byte every " + FormatDuration(pace) + ": no reply within "
-            + FormatDuration(context.Settings().replyTimeout)
-            + (link->Closed() ? ", " + DescribeClose(*link) : std::string()));
+        return Failed("login sent a byte every " + FormatDuration(pace) + ": "
+            + NoReply(*link, context.Settings().replyTimeout));
     }
     if (!link->Replies().front().frame.checkOk)
         return Failed("login sent a byte at a time: its reply has a wrong check");
@@ -74,11 +73,8 @@ Outcome RunSplit(ScenarioContext &context)
         const std::string where = "heartbeat split after byte " + std::to_string(offset);
         if (!link->SendSplit(heartbeat, offset, context.Settings().byteDelay))
             return Failed(where + ": " + DescribeClose(*link));
-        if (!link->AwaitReplies(before + 1, context.Settings().replyTimeout)) {
-            return Failed(where + ": no reply within "
-                + FormatDuration(context.Settings().replyTimeout)
-                + (link->Closed() ? ", " + DescribeClose(*link) : std::string()));
-        }
+        if (!link->AwaitReplies(before + 1, context.Settings().replyTimeout))
+            return Failed(where + ": " + NoReply(*link, context.Settings().replyTimeout));
         if (!link->Replies()[before].frame.checkOk)
             return Failed(where + ": its reply has a wrong check");
     }
@@ -111,8 +107,10 @@ Outcome RunBurst(ScenarioContext &context)
     const std::size_t answered = link->Replies().size() - before;
     if (answered < count) {
         return Failed(std::to_string(answered) + " of " + std::to_string(count)
-            + " positions answered within " + FormatDuration(context.Settings().replyTimeout)
-            + (link->Closed() ? ", " + DescribeClose(*link) : std::string()));
+            + " positions answered, then "
+            + (link->Closed()
+                    ? DescribeClose(*link)
+                    : "nothing within " + FormatDuration(context.Settings().replyTimeout)));
     }
     std::size_t wrongChecks = 0;
     for (std::size_t i = 0; i < count; ++i) {

@@ -59,7 +59,7 @@ TEST(ProbeScenarios, EachFaultIsCaughtByItsScenario)
         const char *said; // in the failing verdict's detail
     };
     const Case cases[] = {
-        {Fault::CloseOnSplitFrame, "split", ": no reply within"},
+        {Fault::CloseOnSplitFrame, "split", ": no reply, closed by the server"},
         {Fault::CloseOnSplitFrame, "slow-link", "closed by the server"},
         {Fault::TrustsLength, "length-ffffffff", "canary unanswered afterwards"},
         {Fault::SilentAfterJunk, "junk-before-frame", "canary unanswered afterwards"},
