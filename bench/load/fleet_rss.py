@@ -77,7 +77,7 @@ def step(build, n, a):
                                "--workers", "0", "--connections", str(n), "--idle-timeout", "0"],
                               stdout=subprocess.PIPE, text=True, env=env)
     port = int(server.stdout.readline().rsplit(":", 1)[1])
-    ports = 28232
+    ports = 14116  # half of Linux's default range: one parity, what connects get quickly
     addresses = math.ceil(n / ports)
     extra = ["--source-addresses", f"127.0.0.2-127.0.0.{1 + addresses}"] if addresses > 1 else []
     argv = [f"{build}/apps/load/brelvane-load", "--port", str(port), "--terminals", str(n), "--imei-start",

@@ -65,7 +65,7 @@ PortRange EphemeralPorts()
 std::string SourceAddressRefusal(
     std::uint64_t terminals, std::uint64_t addressCount, const PortRange &ports)
 {
-    const std::uint64_t each = ports.Ports();
+    const std::uint64_t each = ports.QuickPorts();
     if (each == 0)
         return {};
     const std::uint64_t needed = (terminals + each - 1) / each;
@@ -73,7 +73,7 @@ std::string SourceAddressRefusal(
         return {};
     const std::string range = std::to_string(ports.first) + "-" + std::to_string(ports.last);
     std::string message = std::to_string(terminals) + " terminals need " + std::to_string(needed)
-        + " local addresses (" + std::to_string(each) + " ports each, the ephemeral range " + range
+        + " local addresses (" + std::to_string(each) + " each, half the ephemeral range " + range
         + ")";
     if (addressCount == 0)
         return message + "; give them with --source-addresses, e.g. 127.0.0.2-127.0.0."

@@ -68,34 +68,36 @@ TEST(SourceAddresses, BadItemsAreRefusedByName)
 
 TEST(SourceAddresses, ARunNeedingMorePortsThanItsAddressesHoldIsRefusedWithTheCountItNeeds)
 {
-    const loadrun::PortRange defaultRange {32768, 60999}; // 28,232 ports
+    const loadrun::PortRange defaultRange {32768, 60999}; // 28,232 ports, 14,116 of each parity
     struct Case
     {
         std::uint64_t terminals, addresses;
         const char *refusal; // empty: it fits
     };
     const Case cases[] = {
-        {28232, 0, ""},
-        {28232, 1, ""},
-        {28233, 2, ""},
-        {100000, 4, ""},
-        {28233, 0,
-            "28233 terminals need 2 local addresses (28232 ports each, the ephemeral range "
+        {14116, 0, ""},
+        {14116, 1, ""},
+        {14117, 2, ""},
+        {100000, 8, ""},
+        {14117, 0,
+            "14117 terminals need 2 local addresses (14116 each, half the ephemeral range "
             "32768-60999); give them with --source-addresses, e.g. 127.0.0.2-127.0.0.3"},
-        {28233, 1,
-            "--source-addresses: 28233 terminals need 2 local addresses (28232 ports each, the "
+        {14117, 1,
+            "--source-addresses: 14117 terminals need 2 local addresses (14116 each, half the "
             "ephemeral range 32768-60999), but 1 was given"},
-        {100000, 3,
-            "--source-addresses: 100000 terminals need 4 local addresses (28232 ports each, the "
-            "ephemeral range 32768-60999), but 3 were given"},
+        {100000, 7,
+            "--source-addresses: 100000 terminals need 8 local addresses (14116 each, half the "
+            "ephemeral range 32768-60999), but 7 were given"},
         {1000000, 0,
-            "1000000 terminals need 36 local addresses (28232 ports each, the ephemeral range "
-            "32768-60999); give them with --source-addresses, e.g. 127.0.0.2-127.0.0.37"},
+            "1000000 terminals need 71 local addresses (14116 each, half the ephemeral range "
+            "32768-60999); give them with --source-addresses, e.g. 127.0.0.2-127.0.0.72"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.terminals) + " from " + std::to_string(c.addresses));
         EXPECT_EQ(loadrun::SourceAddressRefusal(c.terminals, c.addresses, defaultRange), c.refusal);
     }
+    // A range of one port has no quick half: no refusal could say how many addresses it needs.
+    EXPECT_EQ(loadrun::SourceAddressRefusal(100, 0, {40000, 40000}), "");
     // The system's own range, whatever it is, holds at least one port.
     EXPECT_GT(loadrun::EphemeralPorts().Ports(), 0u);
 }
