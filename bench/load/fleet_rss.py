@@ -77,9 +77,11 @@ def step(build, n, a):
                                "--workers", "0", "--connections", str(n), "--idle-timeout", "0"],
                               stdout=subprocess.PIPE, text=True, env=env)
     port = int(server.stdout.readline().rsplit(":", 1)[1])
-    ports = 14116  # half of Linux's default range: one parity, what connects get quickly
-    addresses = math.ceil(n / ports)
-    extra = ["--source-addresses", f"127.0.0.2-127.0.0.{1 + addresses}"] if addresses > 1 else []
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        first, last = map(int, f.read().split())
+    quick = (last - first + 1) // 2  # one parity: what connects get quickly, as brelvane-load plans
+    addresses = math.ceil(n / quick)
+    extra = ["--source-addresses", f"127.0.0.2-127.0.0.{1 + min(addresses, 254)}"] if addresses > 1 else []
     argv = [f"{build}/apps/load/brelvane-load", "--port", str(port), "--terminals", str(n), "--imei-start",
             str(IMEI), "--heartbeat", str(a.heartbeat), "--ramp", str(a.ramp), "--threads", "1",
             "--report", f"/tmp/brelvane_rss_{n}.json", *extra]
