@@ -6,7 +6,7 @@
 # the answer, copied out of the boxes through the clipboard as a person would.
 #
 # With --screenshots DIR it also takes the README's pictures into DIR (windows-main-window.png,
-# windows-about-box.png). Runs by hand, with wine under LC_ALL=zh_CN.UTF-8 (code page 936); needs
+# windows-about-box.png, windows-inspector.png). Runs by hand, with wine under LC_ALL=zh_CN.UTF-8 (code page 936); needs
 # xvfb, xdotool, xclip and imagemagick's import.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -128,6 +128,25 @@ if [ -n "$shots" ]; then
     sleep 1
     import -window "$about" "$shots/windows-about-box.png"
     xdotool key Return; sleep 1
+    # 协议解析 is the entry above 关于 (the separators are passed over); it lists the login and
+    # its reply.
+    xdotool windowfocus --sync "$window"
+    xdotool key alt+space; sleep 1; xdotool key Up Up Return
+    # The program's one other window; a Chinese name is not matched outside a UTF-8 locale.
+    inspector=""
+    for _ in $(seq 1 60); do
+        for candidate in $(xdotool search --onlyvisible --classname "brelvane.exe" 2> /dev/null | grep -vx "$window"); do
+            # The list's own window is 1000 pixels wide; wine's helper windows are small.
+            width=$(xdotool getwindowgeometry --shell "$candidate" 2> /dev/null | sed -n 's/^WIDTH=//p')
+            [ "${width:-0}" -ge 600 ] && inspector=$candidate && break
+        done
+        [ -n "$inspector" ] && break
+        sleep 0.5
+    done
+    [ -n "$inspector" ] || fail "no inspector"
+    sleep 2
+    import -window "$inspector" "$shots/windows-inspector.png"
+    xdotool windowfocus --sync "$window"
     echo "windows-window-e2e: pictures in $shots"
 fi
 

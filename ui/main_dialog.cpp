@@ -13,15 +13,7 @@
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "ui/about_dialog.h"
-#ifdef BRELVANE_WITH_INSPECTOR
 #include "ui/inspector/inspector.h"
-#else
-// No inspector window on this system yet: the menu has no entry for it.
-namespace inspector {
-class Inspector
-{ };
-} // namespace inspector
-#endif
 
 using namespace platform;
 
@@ -72,10 +64,8 @@ BOOL CBrelvaneDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
 
-#ifdef BRELVANE_WITH_INSPECTOR
     m_inspector = std::make_unique<inspector::Inspector>(
         m_tap, [this] { return GetDlgItem(IDC_PSK)->GetWindowText(); }, GetSafeHwnd());
-#endif
 
     if (CMenu *pSysMenu = GetSystemMenu(FALSE)) {
         // The inspector's entry comes before the About entry, which stays last.
@@ -102,9 +92,7 @@ void CBrelvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
     } else if ((nID & 0xFFF0) == IDM_INSPECTOR && m_inspector) {
-#ifdef BRELVANE_WITH_INSPECTOR
         m_inspector->Show();
-#endif
     } else {
         CDialogEx::OnSysCommand(nID, lParam);
     }

@@ -20,6 +20,7 @@
 #include "protocol/frame.h"
 #include "res/resource.h"
 #include "ui/inspector/inspector.h"
+#include "ui/inspector/traffic_table_model.h"
 #include "ui/inspector/inspector_window.h"
 #include "ui/main_dialog.h"
 

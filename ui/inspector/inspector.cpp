@@ -1,42 +1,9 @@
+// What the inspector does with the reports, on either backend.
 #include "ui/inspector/inspector.h"
 
-#include <QFile>
-
-#include "platform/dialog/qt/qt_widget.h"
 #include "protocol/key_text.h"
-#include "ui/inspector/inspector_window.h"
 
 namespace inspector {
-
-Inspector::Inspector(net::TrafficTap &tap, std::function<std::u16string()> keyBoxText,
-    platform::WindowHandle windowParent)
-    : m_tap(tap), m_keyBoxText(std::move(keyBoxText)),
-      m_windowParent(platform::QtWidget(windowParent)), m_inbox([this] {
-          if (!m_batchTimer.isActive())
-              m_batchTimer.start();
-      })
-{
-    m_batchTimer.setSingleShot(true);
-    m_batchTimer.setInterval(kBatchInterval);
-    QObject::connect(&m_batchTimer, &QTimer::timeout, [this] { TakeReports(); });
-    m_tap.SetObserver(&m_inbox);
-}
-
-Inspector::~Inspector()
-{
-    m_tap.SetObserver(nullptr);
-}
-
-void Inspector::Show()
-{
-    if (!m_window) {
-        m_window = std::make_unique<InspectorWindow>(
-            m_model, [this](const QString &path) { return SaveCapture(path); }, m_windowParent);
-    }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-}
 
 void Inspector::TakeReports()
 {
@@ -68,19 +35,8 @@ void Inspector::TakeReports()
             break;
         }
     }
-    m_model.Append(std::move(rows));
-}
-
-QString Inspector::SaveCapture(const QString &path) const
-{
-    const std::vector<std::uint8_t> bytes = m_capture.Pcapng();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.errorString();
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char *>(bytes.data()), size) != size)
-        return file.errorString();
-    return {};
+    if (!rows.empty())
+        AppendRows(std::move(rows));
 }
 
 } // namespace inspector

@@ -50,8 +50,6 @@ private:
     std::function<void()> m_copy;
 };
 
-constexpr int kColumnWidths[kColumnCount] = {96, 40, 56, 56, 80, 150, 96, 56, 600};
-
 } // namespace
 
 InspectorWindow::InspectorWindow(

@@ -2,7 +2,7 @@
 
 namespace inspector {
 
-TrafficInbox::TrafficInbox(std::function<void()> arrived) : m_arrived(std::move(arrived)) { }
+TrafficInbox::TrafficInbox(std::function<void()> postWake) : m_postWake(std::move(postWake)) { }
 
 void TrafficInbox::OnConnected(net::TrafficClock::time_point at, const net::ConnectionEnds &ends)
 {
@@ -43,12 +43,7 @@ void TrafficInbox::Put(TrafficEvent event)
         m_wakePosted = true;
     }
     if (postWake)
-        QMetaObject::invokeMethod(this, "Wake", Qt::QueuedConnection);
-}
-
-void TrafficInbox::Wake()
-{
-    m_arrived();
+        m_postWake();
 }
 
 } // namespace inspector

@@ -8,8 +8,6 @@
 #include <mutex>
 #include <vector>
 
-#include <QObject>
-
 #include "net/traffic_observer.h"
 
 namespace inspector {
@@ -29,15 +27,15 @@ struct TrafficEvent
     std::vector<std::uint8_t> bytes; // Sent, Received
 };
 
-// Like the dialog's own queue, the reports are handed over under a standard mutex and Qt carries
-// only a wake-up that holds no data of ours, so ThreadSanitizer sees the whole hand-over.
-class TrafficInbox : public QObject, public net::TrafficObserver
+// Like the dialog's own queue, the reports are handed over under a standard mutex and the window
+// system carries only a wake-up that holds no data of ours (a queued Qt call, a posted message), so
+// ThreadSanitizer sees the whole hand-over.
+class TrafficInbox : public net::TrafficObserver
 {
-    Q_OBJECT
-
 public:
-    // Made on the window thread; arrived runs there after reports have come in.
-    explicit TrafficInbox(std::function<void()> arrived);
+    // postWake asks the window thread, from any thread and without waiting, to call Take soon;
+    // it is called once for each batch, the first report after a Take.
+    explicit TrafficInbox(std::function<void()> postWake);
 
     // Any thread; never waits for the window thread.
     void OnConnected(net::TrafficClock::time_point at, const net::ConnectionEnds &ends) override;
@@ -50,9 +48,8 @@ public:
 
 private:
     void Put(TrafficEvent event);
-    Q_INVOKABLE void Wake();
 
-    std::function<void()> m_arrived;
+    std::function<void()> m_postWake;
     std::mutex m_mutex;
     std::vector<TrafficEvent> m_events;
     bool m_wakePosted = false;

@@ -1,21 +1,16 @@
-// The inspector's table: the rows in the order they passed, appended a batch at a time. A flood
-// must not make the window hold memory without end, so past kMaxRows (or kMaxRowBytes of content)
-// the oldest rows go, a tenth at a time so that trimming is rare.
+// The inspector's table as Qt's view reads it: the shared rows (traffic_table.h) behind Qt's model,
+// which tells the view of each batch and of each trimming.
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <vector>
 
 #include <QAbstractTableModel>
 #include <QModelIndexList>
 
-#include "ui/inspector/traffic_rows.h"
+#include "ui/inspector/traffic_table.h"
 
 namespace inspector {
-
-inline constexpr std::size_t kMaxRows = 50000;
-inline constexpr std::size_t kMaxRowBytes = std::size_t {16} * 1024 * 1024;
 
 class TrafficTableModel : public QAbstractTableModel
 {
@@ -32,21 +27,15 @@ public:
     void Append(std::vector<TrafficRow> rows);
     void Clear();
 
-    const TrafficRow &Row(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+    const TrafficRow &Row(int row) const { return m_table.Row(static_cast<std::size_t>(row)); }
     // Rows dropped to stay within the bounds since the last Clear.
-    std::size_t Dropped() const { return m_dropped; }
+    std::size_t Dropped() const { return m_table.Dropped(); }
 
     // The rows of these indexes, each once, in table order, as tab-separated text with titles.
     QString CopyText(const QModelIndexList &indexes) const;
 
 private:
-    void Trim();
-
-    std::size_t m_maxRows;
-    std::size_t m_maxBytes;
-    std::deque<TrafficRow> m_rows;
-    std::size_t m_bytes = 0;
-    std::size_t m_dropped = 0;
+    TrafficTable m_table;
 };
 
 } // namespace inspector

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include "platform/dialog/qt/window_text.h"
 #include "protocol/frame.h"
 #include "protocol/key_text.h"
 #include "res/resource.h"
@@ -85,7 +86,8 @@ TEST(InspectorExport, TsharkWithTheDissectorShowsTheFieldsProtocolDecodes)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string path = folder.filePath(QStringLiteral("session.pcapng")).toStdString();
-    ASSERT_EQ(dlg.Inspector().SaveCapture(QString::fromStdString(path)), QString());
+    ASSERT_EQ(
+        dlg.Inspector().SaveCapture(platform::FromQString(QString::fromStdString(path))), u"");
 
     ASSERT_EQ(conversations.size(), 1u);
     const capture::TcpConversation &session = conversations.back();

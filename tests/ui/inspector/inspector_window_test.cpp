@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "platform/dialog/qt/qt_widget.h"
+#include "platform/dialog/qt/window_text.h"
 #include "protocol/frame.h"
 #include "protocol/key_text.h"
 #include "res/resource.h"
@@ -187,7 +188,7 @@ TEST(Inspector, ListsALoginSessionOverTwoConnectionsAndSavesItAsPcapng)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("session.pcapng"));
-    EXPECT_EQ(dlg.Inspector().SaveCapture(path), QString());
+    EXPECT_EQ(dlg.Inspector().SaveCapture(platform::FromQString(path)), u"");
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -196,7 +197,9 @@ TEST(Inspector, ListsALoginSessionOverTwoConnectionsAndSavesItAsPcapng)
         QByteArray(reinterpret_cast<const char *>(expected.data()),
             static_cast<qsizetype>(expected.size())));
     EXPECT_FALSE(
-        dlg.Inspector().SaveCapture(folder.filePath(QStringLiteral("no/such/dir/x"))).isEmpty());
+        dlg.Inspector()
+            .SaveCapture(platform::FromQString(folder.filePath(QStringLiteral("no/such/dir/x"))))
+            .empty());
     EXPECT_TRUE(boxes.Shown().empty());
     EndConnection(dlg, *again);
 }
