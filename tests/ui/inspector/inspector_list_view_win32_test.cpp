@@ -225,7 +225,7 @@ TEST(InspectorListView, TheCaptureIsSavedAndAFolderThatIsNotThereIsSaidSo)
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     const std::u16string path
-        = reinterpret_cast<const char16_t *>(folder) + std::u16string(u"brelvane-抓包.pcapng");
+        = reinterpret_cast<const char16_t *>(folder) + std::u16string(u"brelvane-inspector.pcapng");
     ASSERT_EQ(Utf8(dlg.Inspector().SaveCapture(path)), "");
     std::vector<std::uint8_t> saved;
     if (FILE *file = _wfopen(reinterpret_cast<const wchar_t *>(path.c_str()), L"rb")) {
