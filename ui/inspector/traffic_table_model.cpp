@@ -98,6 +98,7 @@ QString TrafficTableModel::CopyText(const QModelIndexList &indexes) const
             rowNumbers.insert(index.row());
     }
     std::vector<const TrafficRow *> rows;
+    rows.reserve(rowNumbers.size());
     for (int r : rowNumbers)
         rows.push_back(&Row(r));
     return Text(TabSeparated(rows));
