@@ -42,6 +42,10 @@ const char *const kFooter = R"(Commands:
                         Splits hex text (stdin when no HEX is given) into frames and decodes them;
                         with a key each check is verified, and a wrong one is shown with the value
                         it should have (brelvane-cli decode --help)
+  replay FILE.pcapng|FILE.pcap --host H --port P [--speed F] [--imei N] [--key K | --key-file FILE]
+                        Plays the terminal's side of a capture against a server: frames re-signed
+                        with the key, paced by the capture's times, replies matched and verified
+                        (brelvane-cli replay --help)
 
 Environment:
   BRELVANE_KEY  the pre-shared key, when neither --key nor --key-file is given
@@ -124,11 +128,48 @@ Exit status:
   2  bad options, or text that is not hexadecimal
 )");
 
+    CLI::App *replay = line.AddSubcommand("replay",
+        "Plays the terminal's side of a capture (pcapng or pcap) against a server: every frame "
+        "re-signed with the key (the login's IMEI swapped with --imei), paced by the capture's "
+        "times, the server's replies matched and verified.");
+    replay->add_option("FILE", o.captureFile, "The capture: pcapng or pcap")->required();
+    replay->add_option("--host", o.host, "Server host name or IPv4 address");
+    line.AddNumber(*replay, "--port", o.port, invocation::kPortRule, "Server TCP port");
+    replay->add_option("--imei", o.imei, "Log in as this IMEI instead of the captured one");
+    AddKeyOptions(*replay, o);
+    line.AddNumber(*replay, "--speed", o.speed, invocation::kSpeedRule,
+        "Pace factor: 2 plays the capture twice as fast");
+    line.AddNumber(*replay, "--reply-timeout", o.replyTimeout, invocation::kTimeoutSecondsRule,
+        "Wait for a reply at most SECONDS (0: no limit)");
+    line.AddNumber(*replay, "--connect-timeout", o.connectTimeout, invocation::kSecondsRule,
+        "Give up a connect after SECONDS");
+    replay->add_flag("--expect-replies", o.expectReplies,
+        "Exit 1 when a frame gets no reply in time or a reply's check is wrong");
+    replay->add_flag("--json", o.json, "JSON Lines on stdout instead of human lines");
+    replay->footer(R"(Environment:
+  BRELVANE_KEY  the pre-shared key, when neither --key nor --key-file is given
+
+Exit status:
+  0  the capture was played to its end (or the server closed the connection)
+  1  --expect-replies was given and a frame got no reply in time or a reply's check was wrong; or
+     stdout could not be written
+  2  bad options, or a file that is no capture with a terminal's frames in it
+  3  the server could not be reached
+)");
+
     out.exitNow = line.Parse(argc, argv);
     if (out.exitNow)
         return out;
     o.decode = decode->parsed();
-    if (!o.decode) {
+    o.replay = replay->parsed();
+    if (o.replay) {
+        if (o.host.empty())
+            out.exitNow = line.Refuse("replay: --host is required");
+        else if (!o.port)
+            out.exitNow = line.Refuse("replay: --port is required");
+        else if (o.expectReplies && o.replyTimeout <= 0)
+            out.exitNow = line.Refuse("--expect-replies needs a --reply-timeout above 0");
+    } else if (!o.decode) {
         if (const auto missing = MissingForRun(o); !missing.empty())
             out.exitNow = line.Refuse(missing);
     }

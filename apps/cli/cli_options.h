@@ -20,6 +20,8 @@ inline constexpr int kExitUnreachable = invocation::kExitUnreachable;
 struct CliOptions
 {
     bool decode = false;
+    bool replay = false;
+    std::string captureFile; // replay's FILE
     bool json = false;
 
     // The key's sources, most binding first: --key, --key-file, the BRELVANE_KEY variable.

@@ -4,6 +4,7 @@
 
 #include "apps/cli/cli_options.h"
 #include "apps/cli/decode_command.h"
+#include "apps/cli/replay_command.h"
 #include "apps/cli/run_command.h"
 #include "apps/cli/run_plan.h"
 #include "apps/invocation/command_line.h"
@@ -41,6 +42,8 @@ int main(int argc, char **argv)
     const cli::CliOptions &options = parsed.options;
     if (options.decode)
         return WithOutputChecked(cli::RunDecode(options, std::cin, std::cout, std::cerr));
+    if (options.replay)
+        return WithOutputChecked(cli::RunReplay(options, std::cout, std::cerr));
 
     auto plan = cli::MakeRunPlan(options);
     if (!plan.plan) {
