@@ -24,7 +24,7 @@ std::string UtcNow()
     const year_month_day date(day);
     const hh_mm_ss time(now - day);
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year()),
+    (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year()),
         unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
         int(time.minutes().count()), int(time.seconds().count()), int(time.subseconds().count()));
     return text;
@@ -70,7 +70,7 @@ std::string XmlEscaped(const std::string &text)
 std::string SecondsText(double seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
+    (void)std::snprintf(text, sizeof text, "%.3f", seconds);
     return text;
 }
 

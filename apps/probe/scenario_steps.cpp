@@ -10,13 +10,13 @@ std::string FormatDuration(Duration duration)
     const double ms = std::chrono::duration<double, std::milli>(duration).count();
     char text[32];
     if (ms < 1)
-        std::snprintf(text, sizeof text, "%.2f ms", ms);
+        (void)std::snprintf(text, sizeof text, "%.2f ms", ms);
     else if (ms < 10)
-        std::snprintf(text, sizeof text, "%.1f ms", ms);
+        (void)std::snprintf(text, sizeof text, "%.1f ms", ms);
     else if (ms < 1000)
-        std::snprintf(text, sizeof text, "%.0f ms", ms);
+        (void)std::snprintf(text, sizeof text, "%.0f ms", ms);
     else
-        std::snprintf(text, sizeof text, "%.1f s", ms / 1000);
+        (void)std::snprintf(text, sizeof text, "%.1f s", ms / 1000);
     return text;
 }
 

@@ -87,7 +87,7 @@ Outcome RunExtremeCoordinates(ScenarioContext &context)
     };
     std::string detail;
     for (const auto &c : cases) {
-        const Outcome one = AfterLogin(
+        Outcome one = AfterLogin(
             context, PositionFrame(c.longitude, c.latitude, 1'700'000'000, context.Key()));
         if (one.verdict == Verdict::Fail)
             return one;
