@@ -56,7 +56,7 @@ test-windows: deps
 # (build/windows/brelvane-setup-<version>-x86_64.exe). Each .exe carries its runtime, so either is
 # all a Windows machine needs. A program missing from the build fails this rather than leaving
 # the zip or the installer without it.
-WINDOWS_PROGRAMS = brelvane.exe brelvane-cli.exe brelvane-load.exe brelvane-server.exe
+WINDOWS_PROGRAMS = brelvane.exe brelvane-cli.exe brelvane-load.exe brelvane-server.exe brelvane-probe.exe
 BRELVANE_VERSION := $(shell grep -m1 '^project' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
 dist-windows: deps
 	cmake --preset windows

@@ -26,7 +26,7 @@ fail() { echo "check-windows-installer: $*"; exit 1; }
 
 echo "== installing $(basename "$installer")"
 run "$installer" /S
-for program in brelvane.exe brelvane-cli.exe brelvane-load.exe brelvane-server.exe uninstall.exe; do
+for program in brelvane.exe brelvane-cli.exe brelvane-load.exe brelvane-server.exe brelvane-probe.exe uninstall.exe; do
     [ -f "$folder/$program" ] || fail "$program was not installed"
 done
 [ -f "$menu/Brelvane.lnk" ] || fail "no Start-menu entry"
