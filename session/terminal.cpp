@@ -12,6 +12,9 @@ namespace session {
 
 namespace {
 
+// How long Stop(Now) lets a write under way finish before it closes the connection anyway.
+constexpr Duration kStopWriteGrace = std::chrono::seconds(2);
+
 std::uint64_t BackoffSeed(std::uint64_t id)
 {
     // Terminals started together must not draw the same jitter.
@@ -30,7 +33,8 @@ std::shared_ptr<Terminal> Terminal::Create(
 Terminal::Terminal(asio::io_context &io, TerminalOptions options, TerminalObserver &observer)
     : m_options(std::move(options)), m_observer(observer), m_resolver(io), m_socket(io),
       m_waitTimer(io), m_heartbeatTimer(io), m_positionTimer(io), m_replyTimer(io),
-      m_replies(m_options.replyTimeout), m_backoff(m_options.reconnect, BackoffSeed(m_options.id))
+      m_writeTimer(io), m_replies(m_options.replyTimeout),
+      m_backoff(m_options.reconnect, BackoffSeed(m_options.id))
 {
     const auto login = protocol::MakeLogin(m_options.imeiText);
     m_loginRefusal = login.refusal;
@@ -197,9 +201,13 @@ void Terminal::DoStop(StopMode mode)
     m_stopping = true;
     CancelTrafficTimers();
     m_pending.Clear();
-    // A write under way is a whole batch of whole frames: let it finish (OnWritten closes).
+    // A write under way is a whole batch of whole frames: let it finish (OnWritten closes), but
+    // not for longer than a short grace, so a server that stopped reading cannot hold the stop.
     if (!m_writing)
-        CloseConnection({}, true);
+        return CloseConnection({}, true);
+    const auto grace = std::chrono::steady_clock::now() + kStopWriteGrace;
+    if (m_options.writeTimeout <= Duration::zero() || grace < m_writeTimer.expiry())
+        ArmWriteDeadline(grace);
 }
 
 void Terminal::BeginDrain()
@@ -221,7 +229,7 @@ void Terminal::MaybeEndDrain()
         CloseConnection({}, true);
 }
 
-void Terminal::CloseConnection(std::error_code reason, bool byUs)
+void Terminal::CloseConnection(std::error_code reason, bool byUs, bool writeTimedOut)
 {
     const std::size_t unanswered = m_replies.Clear();
     CancelTrafficTimers();
@@ -242,7 +250,7 @@ void Terminal::CloseConnection(std::error_code reason, bool byUs)
         m_observer.OnUnrecognised(*this, item.bytes);
     m_items.clear();
 
-    DisconnectedEvent event {reason, byUs, unanswered, {}};
+    DisconnectedEvent event {reason, byUs, unanswered, {}, writeTimedOut};
     if (!byUs && !m_draining && !m_stopping && m_options.reconnect.enabled) {
         const Duration delay = m_backoff.Next();
         event.reconnectIn = delay;

@@ -73,7 +73,7 @@ private:
     void DoStop(StopMode mode);
     void BeginDrain();
     void MaybeEndDrain();
-    void CloseConnection(std::error_code reason, bool byUs);
+    void CloseConnection(std::error_code reason, bool byUs, bool writeTimedOut = false);
     void Finish();
 
     // Traffic on a connection (terminal_traffic.cpp).
@@ -83,6 +83,7 @@ private:
     void QueueHandBuilt(const std::vector<std::uint8_t> &frame);
     void StartWrite();
     void OnWritten(unsigned generation, std::error_code code);
+    void ArmWriteDeadline(std::chrono::steady_clock::time_point at);
     void StartRead();
     void OnRead(unsigned generation, std::error_code code, std::size_t size);
     void HandleItem(const protocol::StreamItem &item);
@@ -100,6 +101,7 @@ private:
     asio::steady_timer m_heartbeatTimer;
     asio::steady_timer m_positionTimer;
     asio::steady_timer m_replyTimer;
+    asio::steady_timer m_writeTimer; // the deadline of the write under way
 
     State m_state = State::Idle;
     // Bumped whenever a connection or attempt ends: a handler of an earlier one does nothing.
@@ -108,6 +110,7 @@ private:
     bool m_draining = false;
     bool m_connectTimedOut = false;
     bool m_writing = false;
+    unsigned m_writeSerial = 0; // which write the write deadline is for
     bool m_replyTimerArmed = false;
     bool m_positionsDone = false;
     unsigned m_connections = 0;

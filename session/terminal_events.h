@@ -83,6 +83,17 @@ struct DisconnectedEvent
     // reported already).
     std::size_t unanswered = 0;
     std::optional<Duration> reconnectIn; // set when a new connection will be tried
+    // A write did not complete within the write timeout (reason is then timed_out).
+    bool writeTimedOut = false;
+};
+
+// A frame was not queued: the frames waiting behind a write under way had reached the bound.
+struct DroppedEvent
+{
+    std::uint16_t msgType = 0;
+    std::uint32_t param = 0;
+    FrameOrigin origin = FrameOrigin::Login;
+    std::size_t queued = 0; // frames waiting when it came
 };
 
 enum class ErrorKind
@@ -113,6 +124,7 @@ public:
     virtual void OnReceived(Terminal &, const ReceivedEvent &) { }
     virtual void OnUnrecognised(Terminal &, std::span<const std::uint8_t>) { }
     virtual void OnReplyTimeout(Terminal &, const ReplyTimeoutEvent &) { }
+    virtual void OnDropped(Terminal &, const DroppedEvent &) { }
     virtual void OnDisconnected(Terminal &, const DisconnectedEvent &) { }
     virtual void OnError(Terminal &, const ErrorEvent &) { }
     // A route without loop has played its last point.

@@ -37,6 +37,12 @@ struct TerminalOptions
     std::vector<std::vector<std::uint8_t>> handBuilt; // checked frames, sent once each after login
 
     Duration replyTimeout = Seconds(5); // zero: replies are matched but never awaited
+    // A write that has not completed after this long (the server stopped reading) ends the
+    // connection: nothing else would, and stopping would wait for it for ever.
+    Duration writeTimeout = Seconds(10);
+    // Frames queued behind a write under way, at most; a frame past it is dropped and reported,
+    // so a server that stops reading costs bounded memory.
+    std::size_t maxQueuedFrames = 1024;
     std::size_t frameLimit
         = 0; // after this many frames (login included) the terminal ends; 0: none
     ReconnectPolicy reconnect;

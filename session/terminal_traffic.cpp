@@ -47,6 +47,8 @@ void Terminal::QueueFrame(std::span<const std::uint8_t> frame, std::uint16_t msg
 {
     if (!CanSend())
         return;
+    if (m_writing && m_pending.Frames().size() >= m_options.maxQueuedFrames)
+        return m_observer.OnDropped(*this, {msgType, param, origin, m_pending.Frames().size()});
     m_pending.Append(frame, msgType, param, origin);
     ++m_framesQueued;
     if (!m_writing)
@@ -81,12 +83,28 @@ void Terminal::StartWrite()
     asio::async_write(m_socket, asio::buffer(bytes.data(), bytes.size()),
         [self = shared_from_this(), generation = m_generation](
             std::error_code code, std::size_t) { self->OnWritten(generation, code); });
+    ++m_writeSerial;
+    if (m_options.writeTimeout > Duration::zero())
+        ArmWriteDeadline(m_inflightSentAt + m_options.writeTimeout);
+}
+
+void Terminal::ArmWriteDeadline(SteadyClock::time_point at)
+{
+    m_writeTimer.expires_at(at);
+    m_writeTimer.async_wait([self = shared_from_this(), generation = m_generation,
+                                serial = m_writeSerial](std::error_code code) {
+        if (code || generation != self->m_generation || serial != self->m_writeSerial
+            || !self->m_writing)
+            return;
+        self->CloseConnection(asio::error::timed_out, false, true);
+    });
 }
 
 void Terminal::OnWritten(unsigned generation, std::error_code code)
 {
     if (generation != m_generation)
         return;
+    m_writeTimer.cancel();
     if (code)
         return CloseConnection(code, false);
     // Still marked as writing while the observer hears of the frames, so a frame it queues waits
@@ -244,6 +262,7 @@ void Terminal::CancelTrafficTimers()
     m_positionTimer.cancel();
     m_replyTimer.cancel();
     m_replyTimerArmed = false;
+    m_writeTimer.cancel();
 }
 
 } // namespace session

@@ -56,6 +56,8 @@ Exit status:
      the server closed the connection with frames unanswered; or stdout could not be written
   2  bad options or input, with a message naming the option
   3  the server could not be reached at all
+  130  a second Ctrl+C (or SIGTERM) stopped the run at once, without waiting for a write under
+     way; the summary is still printed
 )";
 
 } // namespace

@@ -16,6 +16,7 @@ inline constexpr int kExitNoReply = 1; // --expect-replies and a reply missing, 
 inline constexpr int kExitWriteFailed = invocation::kExitWriteFailed; // stdout could not be written
 inline constexpr int kExitBadInput = invocation::kExitBadInput;
 inline constexpr int kExitUnreachable = invocation::kExitUnreachable;
+inline constexpr int kExitForced = invocation::kExitForced;
 
 struct CliOptions
 {

@@ -4,6 +4,8 @@
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
 #include <csignal>
+#include <functional>
+#include <iostream>
 
 #include "session/terminal.h"
 
@@ -26,13 +28,25 @@ int RunTerminal(const CliOptions &options, RunPlan plan, std::ostream &out)
     const auto terminal = session::Terminal::Create(io, std::move(plan.terminal), output);
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](std::error_code code, int) {
-        if (code)
-            return;
-        // The frame being written is finished first: the server never sees half a frame.
-        output.MarkInterrupted();
-        terminal->Stop(session::Terminal::StopMode::Now);
-    });
+    bool forced = false;
+    std::function<void()> awaitSignal = [&] {
+        signals.async_wait([&](std::error_code code, int) {
+            if (code)
+                return;
+            if (!output.Tally().interrupted) {
+                // The frame being written is finished first (for a short while at most): the
+                // server never sees half a frame.
+                output.MarkInterrupted();
+                std::cerr << "brelvane-cli: stopping; Ctrl+C again stops at once\n" << std::flush;
+                terminal->Stop(session::Terminal::StopMode::Now);
+                return awaitSignal();
+            }
+            // A second signal: whatever is still under way is left as it is.
+            forced = true;
+            io.stop();
+        });
+    };
+    awaitSignal();
     asio::steady_timer duration(io);
     if (options.duration) {
         duration.expires_after(session::Seconds(*options.duration));
@@ -53,7 +67,7 @@ int RunTerminal(const CliOptions &options, RunPlan plan, std::ostream &out)
 
     terminal->Start();
     io.run();
-    const int verdict = RunVerdict(output.Tally(), options.expectReplies);
+    const int verdict = forced ? kExitForced : RunVerdict(output.Tally(), options.expectReplies);
     output.PrintSummary(verdict);
     return verdict;
 }

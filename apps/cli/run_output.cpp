@@ -198,17 +198,31 @@ void RunOutput::OnReplyTimeout(session::Terminal &, const session::ReplyTimeoutE
             {"seq", event.sequence}, {"waited_ms", waited}});
 }
 
+void RunOutput::OnDropped(session::Terminal &, const session::DroppedEvent &event)
+{
+    ++m_tally.dropped;
+    const std::string name = protocol::MessageTypeName(event.msgType);
+    Emit("dropped",
+        Line("!",
+            "dropped " + name + ": " + std::to_string(event.queued)
+                + " frame(s) already waiting to be written"),
+        {{"type", name}, {"msg_type", event.msgType}, {"param", event.param},
+            {"queued", event.queued}});
+}
+
 void RunOutput::OnDisconnected(session::Terminal &, const session::DisconnectedEvent &event)
 {
     if (!event.byUs)
         m_tally.droppedUnanswered += event.unanswered;
-    const std::string reason
-        = event.byUs ? "closed by us" : invocation::SystemErrorText(event.reason);
+    const std::string reason = event.byUs ? "closed by us"
+        : event.writeTimedOut ? "a write did not complete in time (the server stopped reading)"
+                              : invocation::SystemErrorText(event.reason);
     std::string human = "disconnected: " + reason;
     if (event.unanswered != 0)
         human += ", " + std::to_string(event.unanswered) + " frame(s) unanswered";
     nlohmann::ordered_json fields {{"reason", reason}, {"by_us", event.byUs},
-        {"unanswered", event.unanswered}, {"reconnect_in_s", nullptr}};
+        {"unanswered", event.unanswered}, {"reconnect_in_s", nullptr},
+        {"write_timed_out", event.writeTimedOut}};
     if (event.reconnectIn) {
         human += ", reconnecting in " + Fixed(SecondsOf(*event.reconnectIn), 2) + " s";
         fields["reconnect_in_s"] = SecondsOf(*event.reconnectIn);
@@ -250,6 +264,8 @@ void RunOutput::PrintSummary(int exitCode)
         + std::to_string(t.received) + " received (" + std::to_string(t.wrongChecks)
         + " wrong check, " + std::to_string(t.late) + " late), " + std::to_string(t.replyTimeouts)
         + " reply timeout(s), " + std::to_string(t.connections) + " connection(s)";
+    if (t.dropped != 0)
+        human += ", " + std::to_string(t.dropped) + " dropped";
     if (t.rtt.count != 0)
         human += ", RTT min/avg/max " + RoundTripsText(t.rtt);
     if (t.lateRtt.count != 0)
@@ -261,7 +277,7 @@ void RunOutput::PrintSummary(int exitCode)
         {{"connections", t.connections}, {"sent", t.sent}, {"received", t.received},
             {"wrong_checks", t.wrongChecks}, {"reply_timeouts", t.replyTimeouts},
             {"late_replies", t.late}, {"unanswered_at_drop", t.droppedUnanswered},
-            {"unrecognised", t.unrecognised}, {"errors", t.errors},
+            {"unrecognised", t.unrecognised}, {"dropped", t.dropped}, {"errors", t.errors},
             {"rtt_ms", RoundTripsJson(t.rtt)}, {"late_rtt_ms", RoundTripsJson(t.lateRtt)},
             {"interrupted", t.interrupted}, {"exit_code", exitCode}});
 }

@@ -21,6 +21,7 @@ struct RunTally
     std::size_t late = 0; // replies to frames already counted as reply timeouts
     std::size_t droppedUnanswered = 0; // waiting for a reply when the server ended the connection
     std::size_t unrecognised = 0;
+    std::size_t dropped = 0; // not queued: too many frames were waiting behind a stuck write
     std::size_t errors = 0;
     struct RoundTrips
     {
@@ -46,6 +47,7 @@ public:
     void OnReceived(session::Terminal &, const session::ReceivedEvent &event) override;
     void OnUnrecognised(session::Terminal &, std::span<const std::uint8_t> bytes) override;
     void OnReplyTimeout(session::Terminal &, const session::ReplyTimeoutEvent &event) override;
+    void OnDropped(session::Terminal &, const session::DroppedEvent &event) override;
     void OnDisconnected(session::Terminal &, const session::DisconnectedEvent &event) override;
     void OnError(session::Terminal &, const session::ErrorEvent &event) override;
     void OnPositionsDone(session::Terminal &) override;

@@ -12,5 +12,8 @@ inline constexpr int kExitWriteFailed = 1;
 inline constexpr int kExitBadInput = 2;
 // The server could not be reached: no connection was ever made.
 inline constexpr int kExitUnreachable = 3;
+// A second SIGINT or SIGTERM ended the run at once, after its summary: 128 + SIGINT, as a shell
+// reports a program that Ctrl+C ended.
+inline constexpr int kExitForced = 130;
 
 } // namespace invocation

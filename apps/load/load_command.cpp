@@ -98,6 +98,8 @@ Exit status:
      run started itself ended without its report (the report lacks its terminals)
   2  bad options or input, with a message naming the option; nothing was sent
   3  no terminal could connect at all
+  130  a second Ctrl+C (or SIGTERM) ended the run at once, without waiting for the replies
+     still owed; the summary and the report are still written
 )";
 
 // Every choice checked and made before anything connects; on a refusal, message says why.
@@ -255,6 +257,11 @@ int RunCommand(const RunOptions &options, const std::vector<std::string> &argume
 #endif
     const bool statusLine = BRELVANE_ISATTY(BRELVANE_FILENO(stderr)) != 0;
     loadrun::LoadRun run(*plan);
+    run.onStopSignal = [&] {
+        std::cerr << (statusLine ? "\n" : "") << kProgram
+                  << ": stopping: awaiting the replies still owed; Ctrl+C again stops at once\n"
+                  << std::flush;
+    };
     const loadrun::RunResult result = run.Run([&](const loadrun::LiveStatus &status) {
         if (statusLine)
             std::cerr << "\r" << StatusLine(status) << std::flush;
@@ -268,6 +275,8 @@ int RunCommand(const RunOptions &options, const std::vector<std::string> &argume
     std::cerr << kProgram << ": " << SummaryLine(result) << "\n";
     if (!WriteOutput(loadreport::ReportToJson(result.report), options.reportFile.value_or("")))
         return invocation::kExitWriteFailed;
+    if (result.forced)
+        return invocation::kExitForced;
     const bool noneConnected
         = !plan->terminals.empty() && result.report.connectMicros.TotalCount() == 0;
     return noneConnected ? invocation::kExitUnreachable : invocation::kExitOk;

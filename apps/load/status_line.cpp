@@ -37,10 +37,11 @@ std::string SummaryLine(const loadrun::RunResult &result)
     const loadreport::LogHistogram &late = r.lateRttMicros;
     return std::to_string(r.connectedTerminals) + "/" + std::to_string(r.targetTerminals)
         + " connected at the end, " + std::to_string(r.loggedInTerminals) + " logged in, "
-        + std::to_string(r.framesSent) + " frames sent, " + std::to_string(r.framesReceived)
-        + " received (" + std::to_string(late.TotalCount()) + " late), "
-        + std::to_string(r.reconnects) + " reconnects; errors: " + std::to_string(e.refused)
-        + " refused, " + std::to_string(e.reset) + " reset, " + std::to_string(e.connectTimeout)
+        + std::to_string(r.framesSent) + " frames sent (" + std::to_string(r.framesDropped)
+        + " dropped), " + std::to_string(r.framesReceived) + " received ("
+        + std::to_string(late.TotalCount()) + " late), " + std::to_string(r.reconnects)
+        + " reconnects; errors: " + std::to_string(e.refused) + " refused, "
+        + std::to_string(e.reset) + " reset, " + std::to_string(e.connectTimeout)
         + " connect timeouts, " + std::to_string(e.replyTimeout) + " reply timeouts, "
         + std::to_string(e.badCheck) + " bad checks; rtt p50 "
         + Ms(r.rttMicros.ValueAtQuantile(0.5)) + " p99 " + Ms(r.rttMicros.ValueAtQuantile(0.99))

@@ -142,5 +142,60 @@ TEST_F(TerminalConnection, StopEndsBetweenFramesAndClosesTheConnection)
     EXPECT_TRUE(log.Of("disconnected").front().byUs);
 }
 
+// A server that accepts and never reads: the terminal's first large frame fills both sockets'
+// buffers and its write never completes.
+class StuckWrite : public TerminalTest
+{
+protected:
+    session::TerminalOptions StuckOptions()
+    {
+        auto options = Options();
+        // More than loopback's socket buffers hold on both sides together.
+        const std::vector<std::uint8_t> body(16 * 1024 * 1024, 0x5A);
+        options.handBuilt.push_back(
+            protocol::BuildFrame(0x42, 0, body.data(), body.size(), TestKey()));
+        options.heartbeatEvery = session::Seconds(0.005);
+        options.maxQueuedFrames = 3;
+        return options;
+    }
+};
+
+// The write deadline ends the connection, and the frames past the queue's bound are dropped and
+// reported instead of piling up.
+TEST_F(StuckWrite, TheWriteDeadlineEndsTheConnectionAndTheQueueIsBounded)
+{
+    auto options = StuckOptions();
+    options.writeTimeout = session::Seconds(0.3);
+    auto *peer = StartAndAccept(std::move(options));
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(log.WaitFor("stopped"));
+
+    const auto dropped = log.Of("dropped");
+    ASSERT_FALSE(dropped.empty());
+    for (const auto &event : dropped) {
+        EXPECT_EQ(event.origin, session::FrameOrigin::Heartbeat);
+        EXPECT_EQ(event.unanswered, 3u);
+    }
+    const auto drop = log.Of("disconnected");
+    ASSERT_EQ(drop.size(), 1u);
+    EXPECT_TRUE(drop[0].writeTimedOut);
+    EXPECT_FALSE(drop[0].byUs);
+    // The login went out; the large frame never did, and nothing after it.
+    EXPECT_EQ(log.Count("sent"), 1u);
+}
+
+// Stopping does not wait for a write the server will never take (the deadline here is far).
+TEST_F(StuckWrite, StopDoesNotWaitForTheWriteDeadline)
+{
+    auto options = StuckOptions();
+    options.writeTimeout = session::Seconds(3600);
+    auto *peer = StartAndAccept(std::move(options));
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(log.WaitFor("dropped"));
+    run->Terminal().Stop();
+    ASSERT_TRUE(log.WaitFor("stopped"));
+    EXPECT_EQ(log.Count("disconnected"), 1u);
+}
+
 } // namespace
 } // namespace sessiontest

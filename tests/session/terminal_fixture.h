@@ -40,8 +40,9 @@ struct Event
     bool late = false; // received: its frame had timed out
     session::ErrorKind error = session::ErrorKind::Connect;
     std::u16string refusal {};
-    std::size_t unanswered = 0;
+    std::size_t unanswered = 0; // disconnected: frames owed; dropped: frames already queued
     bool byUs = false;
+    bool writeTimedOut = false; // disconnected: a write did not complete in time
     std::vector<std::uint8_t> bytes {};
 };
 
@@ -92,13 +93,19 @@ public:
                 .duration = e.waited,
                 .sequence = e.sequence});
     }
+    void OnDropped(session::Terminal &t, const session::DroppedEvent &e) override
+    {
+        Add(t,
+            {.kind = "dropped", .msgType = e.msgType, .origin = e.origin, .unanswered = e.queued});
+    }
     void OnDisconnected(session::Terminal &t, const session::DisconnectedEvent &e) override
     {
         Add(t,
             {.kind = "disconnected",
                 .duration = e.reconnectIn,
                 .unanswered = e.unanswered,
-                .byUs = e.byUs});
+                .byUs = e.byUs,
+                .writeTimedOut = e.writeTimedOut});
     }
     void OnError(session::Terminal &t, const session::ErrorEvent &e) override
     {

@@ -83,6 +83,7 @@ std::string ReportToJson(const Report &r)
             {{"target", r.targetTerminals}, {"connected", r.connectedTerminals},
                 {"logged_in", r.loggedInTerminals}}},
         {"frames_sent", r.framesSent},
+        {"frames_dropped", r.framesDropped},
         {"frames_received", r.framesReceived},
         {"late_replies", r.lateRttMicros.TotalCount()},
         {"bytes_sent", r.bytesSent},
@@ -119,6 +120,7 @@ ReportResult ReportFromJson(std::string_view text, std::string_view name)
         r.loggedInTerminals = j.at("terminals").at("logged_in").get<std::uint64_t>();
         r.framesSent = j.at("frames_sent").get<std::uint64_t>();
         r.framesReceived = j.at("frames_received").get<std::uint64_t>();
+        r.framesDropped = j.value("frames_dropped", std::uint64_t {0});
         r.bytesSent = j.at("bytes_sent").get<std::uint64_t>();
         r.bytesReceived = j.at("bytes_received").get<std::uint64_t>();
         r.reconnects = j.at("reconnects").get<std::uint64_t>();

@@ -59,6 +59,9 @@ struct Report
     std::uint64_t loggedInTerminals = 0; // of those, the ones whose login had been answered
     std::uint64_t framesSent = 0;
     std::uint64_t framesReceived = 0;
+    // Frames not sent because too many waited behind a write the server did not take; none in a
+    // report written before they were counted.
+    std::uint64_t framesDropped = 0;
     std::uint64_t bytesSent = 0;
     std::uint64_t bytesReceived = 0;
     std::uint64_t reconnects = 0;
@@ -74,7 +77,8 @@ struct Report
     friend bool operator==(const Report &, const Report &) = default;
 };
 
-// Pretty-printed JSON with the keys terminals, frames_sent, frames_received, late_replies,
+// Pretty-printed JSON with the keys terminals, frames_sent, frames_dropped, frames_received,
+// late_replies,
 // bytes_sent, bytes_received, reconnects, errors, connect_ms, rtt_ms, late_rtt_ms, series and
 // shard.
 std::string ReportToJson(const Report &report);

@@ -73,6 +73,7 @@ std::string RenderReportHtml(const Report &r)
         std::to_string(r.connectedTerminals) + " / " + std::to_string(r.targetTerminals));
     page += Row("terminals logged in (login answered)", std::to_string(r.loggedInTerminals));
     page += Row("frames sent", std::to_string(r.framesSent));
+    page += Row("frames dropped (the server did not read)", std::to_string(r.framesDropped));
     page += Row("frames received", std::to_string(r.framesReceived));
     page += Row(
         "late replies (after a reply timeout)", std::to_string(r.lateRttMicros.TotalCount()));

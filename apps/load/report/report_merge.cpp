@@ -53,6 +53,7 @@ Report MergeReports(const std::vector<Report> &reports)
         sum.loggedInTerminals += r.loggedInTerminals;
         sum.framesSent += r.framesSent;
         sum.framesReceived += r.framesReceived;
+        sum.framesDropped += r.framesDropped;
         sum.bytesSent += r.bytesSent;
         sum.bytesReceived += r.bytesReceived;
         sum.reconnects += r.reconnects;

@@ -100,6 +100,11 @@ void LoadObserver::OnUnrecognised(session::Terminal &, std::span<const std::uint
         [&](StatsTotals &totals, SecondTotals &) { totals.bytesReceived += bytes.size(); });
 }
 
+void LoadObserver::OnDropped(session::Terminal &, const session::DroppedEvent &)
+{
+    m_stats.Update([&](StatsTotals &totals, SecondTotals &) { ++totals.framesDropped; });
+}
+
 void LoadObserver::OnReplyTimeout(session::Terminal &terminal, const session::ReplyTimeoutEvent &)
 {
     if (m_keepOneInFlight)

@@ -33,6 +33,7 @@ public:
     void OnSent(session::Terminal &terminal, const session::SentEvent &event) override;
     void OnReceived(session::Terminal &terminal, const session::ReceivedEvent &event) override;
     void OnUnrecognised(session::Terminal &terminal, std::span<const std::uint8_t> bytes) override;
+    void OnDropped(session::Terminal &terminal, const session::DroppedEvent &event) override;
     void OnReplyTimeout(
         session::Terminal &terminal, const session::ReplyTimeoutEvent &event) override;
     void OnDisconnected(

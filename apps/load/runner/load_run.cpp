@@ -95,13 +95,25 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
 
     asio::io_context control;
     asio::signal_set signals(control);
+    // The first signal stops the run cleanly; a second one stops waiting for the terminals (a
+    // server that stopped reading or answering could hold them up to the stop bound).
+    bool forced = false;
+    std::function<void()> awaitSignal = [&] {
+        signals.async_wait([&](std::error_code code, int) {
+            if (code)
+                return;
+            if (!m_stopRequested.exchange(true)) {
+                if (onStopSignal)
+                    onStopSignal();
+                return awaitSignal();
+            }
+            forced = true;
+        });
+    };
     if (m_plan.stopOnSignals) {
         signals.add(SIGINT);
         signals.add(SIGTERM);
-        signals.async_wait([this](std::error_code code, int) {
-            if (!code)
-                RequestStop();
-        });
+        awaitSignal();
     }
 
     RunResult result;
@@ -165,8 +177,14 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     for (auto &terminal : terminals)
         terminal->Stop(session::Terminal::StopMode::AfterReplies);
     const Clock::time_point stopDeadline = Clock::now() + kStopBound;
-    while (gauges.stopped.load() < n && Clock::now() < stopDeadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (gauges.stopped.load() < n && Clock::now() < stopDeadline && !forced) {
+        // With no signal to wait for, run_for would return at once.
+        if (m_plan.stopOnSignals)
+            control.run_for(std::chrono::milliseconds(5));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    result.forced = forced;
     for (auto &worker : workers) {
         worker->work.reset();
         worker->io.stop();
@@ -180,6 +198,7 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     report.targetTerminals = n;
     report.framesSent = t.framesSent;
     report.framesReceived = t.framesReceived;
+    report.framesDropped = t.framesDropped;
     report.bytesSent = t.bytesSent;
     report.bytesReceived = t.bytesReceived;
     report.reconnects = t.reconnects;

@@ -30,6 +30,7 @@ struct RunResult
 {
     loadreport::Report report;
     StatsTotals totals; // with what the report leaves out (heartbeat lateness)
+    bool forced = false; // a second signal ended the run without waiting for the terminals
 };
 
 class LoadRun
@@ -42,6 +43,10 @@ public:
 
     // Safe from any thread: ends the run as the duration's end would.
     void RequestStop() { m_stopRequested.store(true); }
+
+    // Called on the calling thread of Run at the first SIGINT or SIGTERM (with stopOnSignals);
+    // a second one ends the run at once.
+    std::function<void()> onStopSignal;
 
 private:
     const LoadPlan &m_plan;

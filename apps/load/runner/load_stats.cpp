@@ -11,6 +11,7 @@ void StatsTotals::Add(const StatsTotals &o)
     bytesSent += o.bytesSent;
     bytesReceived += o.bytesReceived;
     reconnects += o.reconnects;
+    framesDropped += o.framesDropped;
     errors.refused += o.errors.refused;
     errors.reset += o.errors.reset;
     errors.connectTimeout += o.errors.connectTimeout;

@@ -221,6 +221,46 @@ TEST(LoadCommand, SourceAddressRangeSpreadsTheTerminalsEvenly)
     std::remove(report.c_str());
 }
 
+// Against a server that never answers, the first Ctrl+C awaits the replies still owed (here up to
+// a minute's reply timeout); a second one ends the run at once with exit 130, and the summary and
+// the report are still written.
+TEST(LoadCommand, ASecondCtrlCEndsAtOnceWithExit130AndStillWritesTheReport)
+{
+    refserver::ServerConfig config;
+    config.reply = false;
+    const auto server = loadtest::StartServer(config);
+    ASSERT_TRUE(server);
+    const std::string report = TempPath("forced.json");
+    const std::string err = TempPath("forced.err");
+    // exec: the signals reach brelvane-load itself; its stderr goes to a file the test reads.
+    loadtest::BackgroundProcess load({"/bin/sh", "-c",
+        "exec env 'BRELVANE_KEY=load test key' " + kLoad + " --port "
+            + std::to_string(server->Port()) + " --terminals 5 --imei-start "
+            + std::to_string(kFirstImei) + " --heartbeat 0.05 --reply-timeout 60 --report " + report
+            + " 2> " + err});
+    ASSERT_TRUE(
+        loadtest::WaitFor(*server, [](const auto &s) { return s.logins == 5 && s.frames > 10; }));
+    load.Signal(SIGINT);
+    const auto deadline = std::chrono::steady_clock::now() + loadtest::kWait;
+    while (loadtest::ReadTextFile(err).find("stopping") == std::string::npos
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(loadtest::ReadTextFile(err).find("Ctrl+C again stops at once"), std::string::npos);
+    load.Signal(SIGINT);
+    // Without the second signal the run would wait out its stop bound (15 s) first.
+    ASSERT_EQ(load.Wait(std::chrono::seconds(10)), 130);
+
+    const std::string text = loadtest::ReadTextFile(err);
+    EXPECT_NE(text.find("5/5 connected at the end, 0 logged in"), std::string::npos) << text;
+    const auto r = loadtest::ReadReportFile(report);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->connectedTerminals, 5u);
+    EXPECT_EQ(r->loggedInTerminals, 0u);
+    EXPECT_EQ(r->framesReceived, 0u);
+    std::remove(report.c_str());
+    std::remove(err.c_str());
+}
+
 TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
 {
     struct Case

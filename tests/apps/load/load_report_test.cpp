@@ -27,9 +27,9 @@ TEST(LoadReportJson, HasExactlyTheKeysOtherToolsRead)
 {
     const json j = json::parse(ReportToJson(loadtest::SampleReport(3)));
     EXPECT_EQ(Keys(j),
-        (std::set<std::string> {"terminals", "frames_sent", "frames_received", "late_replies",
-            "bytes_sent", "bytes_received", "reconnects", "errors", "connect_ms", "rtt_ms",
-            "late_rtt_ms", "series", "shard"}));
+        (std::set<std::string> {"terminals", "frames_sent", "frames_dropped", "frames_received",
+            "late_replies", "bytes_sent", "bytes_received", "reconnects", "errors", "connect_ms",
+            "rtt_ms", "late_rtt_ms", "series", "shard"}));
     EXPECT_EQ(Keys(j["terminals"]), (std::set<std::string> {"target", "connected", "logged_in"}));
     EXPECT_EQ(j["terminals"]["logged_in"], 83);
     EXPECT_EQ(Keys(j["errors"]),

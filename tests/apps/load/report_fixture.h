@@ -16,6 +16,7 @@ inline loadreport::Report SampleReport(std::uint64_t seed, std::int64_t time = 1
     r.loggedInTerminals = 80 + seed;
     r.framesSent = 1000 * seed + 7;
     r.framesReceived = 1000 * seed + 5;
+    r.framesDropped = seed * 3;
     r.bytesSent = 24'000 * seed + 3;
     r.bytesReceived = 24'000 * seed + 1;
     r.reconnects = seed;

@@ -19,6 +19,7 @@ TEST(ReportMerge, CountsAddAndHistogramsMerge)
     EXPECT_EQ(sum.loggedInTerminals, a.loggedInTerminals + b.loggedInTerminals);
     EXPECT_EQ(sum.framesSent, a.framesSent + b.framesSent);
     EXPECT_EQ(sum.framesReceived, a.framesReceived + b.framesReceived);
+    EXPECT_EQ(sum.framesDropped, a.framesDropped + b.framesDropped);
     EXPECT_EQ(sum.bytesSent, a.bytesSent + b.bytesSent);
     EXPECT_EQ(sum.bytesReceived, a.bytesReceived + b.bytesReceived);
     EXPECT_EQ(sum.reconnects, a.reconnects + b.reconnects);
