@@ -27,7 +27,7 @@ public:
     // Never negative, never above the policy's maximum delay.
     Duration Next();
 
-    // After a connection succeeded: the next wait is the initial one again.
+    // After a login was answered: the next wait is the initial one again.
     void Reset() { m_attempt = 0; }
 
 private:

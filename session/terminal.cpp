@@ -66,18 +66,17 @@ void Terminal::BeginConnect()
     }
     m_state = State::Connecting;
     const unsigned generation = ++m_generation;
-    m_connectTimedOut = false;
     m_attemptStart = std::chrono::steady_clock::now();
 
     m_waitTimer.expires_after(m_options.connectTimeout);
     m_waitTimer.async_wait([self = shared_from_this(), generation](std::error_code code) {
         if (code || generation != self->m_generation || self->m_state != State::Connecting)
             return;
-        // Cancelling makes the pending lookup or connect complete, and it reports the timeout.
-        self->m_connectTimedOut = true;
+        // The attempt ends here, not when the lookup or connect it cancels comes back: a lookup
+        // already done (a cancel cannot stop getaddrinfo) or a connect already made would go on
+        // without a deadline. Ending bumps the generation, so their handlers do nothing.
         self->m_resolver.cancel();
-        std::error_code ignored;
-        self->m_socket.close(ignored);
+        self->ConnectFailed(ErrorKind::ConnectTimeout, asio::error::timed_out);
     });
 
     std::error_code notAnAddress;
@@ -91,12 +90,8 @@ void Terminal::BeginConnect()
             std::error_code code, const asio::ip::tcp::resolver::results_type &results) {
             if (generation != self->m_generation)
                 return;
-            if (code || results.empty()) {
-                const bool timedOut = self->m_connectTimedOut;
-                return self->ConnectFailed(
-                    timedOut ? ErrorKind::ConnectTimeout : ErrorKind::Resolve,
-                    timedOut ? std::error_code(asio::error::timed_out) : code);
-            }
+            if (code || results.empty())
+                return self->ConnectFailed(ErrorKind::Resolve, code);
             self->m_endpoints.clear();
             for (const auto &entry : results)
                 self->m_endpoints.push_back(entry.endpoint());
@@ -121,8 +116,6 @@ void Terminal::ConnectTo(std::size_t index)
                 return;
             if (!code)
                 return self->OnConnect();
-            if (self->m_connectTimedOut)
-                return self->ConnectFailed(ErrorKind::ConnectTimeout, asio::error::timed_out);
             if (index + 1 < self->m_endpoints.size())
                 return self->ConnectTo(index + 1);
             self->ConnectFailed(
@@ -152,7 +145,6 @@ void Terminal::OnConnect()
     m_waitTimer.cancel();
     m_state = State::Connected;
     ++m_connections;
-    m_backoff.Reset();
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     const auto peer = m_socket.remote_endpoint(ignored);

@@ -108,7 +108,6 @@ private:
     unsigned m_generation = 0;
     bool m_stopping = false;
     bool m_draining = false;
-    bool m_connectTimedOut = false;
     bool m_writing = false;
     unsigned m_writeSerial = 0; // which write the write deadline is for
     bool m_replyTimerArmed = false;

@@ -161,6 +161,10 @@ void Terminal::HandleItem(const protocol::StreamItem &item)
         = std::span(item.bytes).subspan(protocol::kFrameHeaderSize, decoded->header.bodyLength);
     if (const auto answer = m_replies.Match(decoded->header.msgType, body, SteadyClock::now())) {
         const auto &request = answer->request;
+        // A server that accepts and closes at once has not served us: only an answered login
+        // brings the reconnect delay back to its first step.
+        if (request.msgType == protocol::MSG_LOGIN)
+            m_backoff.Reset();
         event.answered = AnsweredRequest {request.sequence, request.msgType, request.param,
             static_cast<FrameOrigin>(request.tag), request.sentAt, answer->roundTrip, answer->late,
             answer->by};

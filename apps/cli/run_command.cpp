@@ -55,9 +55,10 @@ int RunTerminal(const CliOptions &options, RunPlan plan, std::ostream &out)
                 terminal->Stop(session::Terminal::StopMode::AfterReplies);
         });
     }
-    // A route played to its end is a run done, unless a duration or count says otherwise.
+    // A route played to its end is a run done, unless a duration says otherwise: a count is
+    // only the most frames to send, and the route may end before it is reached.
     output.onPositionsDone = [&] {
-        if (!options.duration && !options.count)
+        if (!options.duration)
             terminal->Stop(session::Terminal::StopMode::AfterReplies);
     };
     output.onStopped = [&] {

@@ -142,6 +142,57 @@ TEST_F(TerminalConnection, StopEndsBetweenFramesAndClosesTheConnection)
     EXPECT_TRUE(log.Of("disconnected").front().byUs);
 }
 
+// The reconnect delay grows while connections end before the login is answered (a server that
+// accepts and closes at once), and comes back to its first step only once a login is answered.
+TEST_F(TerminalConnection, BackoffResetsOnlyOnceALoginIsAnswered)
+{
+    auto options = Options();
+    options.reconnect = {true, session::Seconds(0.02), session::Seconds(5), 0.2};
+    Start(std::move(options));
+    for (int i = 0; i < 4; ++i) {
+        auto peer = server.Accept();
+        ASSERT_TRUE(peer);
+        ASSERT_TRUE(WaitForFrames(*peer, 1));
+        peer->Close();
+        ASSERT_TRUE(log.WaitFor("disconnected", static_cast<std::size_t>(i) + 1));
+    }
+    auto answered = server.Accept();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(WaitForFrames(*answered, 1));
+    ASSERT_TRUE(answered->Send(ReplyTo(FramesOf(answered->Received())[0])));
+    ASSERT_TRUE(log.WaitFor("received"));
+    answered->Close();
+    ASSERT_TRUE(log.WaitFor("disconnected", 5));
+
+    const auto drops = log.Of("disconnected");
+    ASSERT_EQ(drops.size(), 5u);
+    for (const auto &drop : drops)
+        ASSERT_TRUE(drop.duration);
+    // 0.02, 0.04, 0.08, 0.16 s, each within a fifth: doubled after each unanswered connection.
+    EXPECT_GT(*drops[3].duration, *drops[0].duration * 4);
+    // After the answered login, the first step again.
+    EXPECT_LE(*drops[4].duration, session::Seconds(0.02 * 1.2));
+}
+
+// A deadline shorter than the lookup: the lookup finishes (getaddrinfo cannot be cancelled) after
+// the deadline has passed; the attempt has ended there, and no connect follows it.
+TEST_F(TerminalConnection, TheConnectDeadlineEndsTheAttemptEvenWhenTheLookupCompletesLater)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EventLog attemptLog;
+        auto options = Options();
+        options.host = "localhost";
+        options.connectTimeout = session::Duration(1);
+        {
+            TerminalRun terminal(std::move(options), attemptLog);
+            ASSERT_TRUE(attemptLog.WaitFor("error"));
+        }
+        EXPECT_EQ(attemptLog.Count("connected"), 0u);
+        EXPECT_EQ(attemptLog.Of("error").front().error, ErrorKind::ConnectTimeout);
+    }
+    EXPECT_FALSE(server.Accept(std::chrono::milliseconds(100)));
+}
+
 // A server that accepts and never reads: the terminal's first large frame fills both sockets'
 // buffers and its write never completes.
 class StuckWrite : public TerminalTest

@@ -203,6 +203,21 @@ TEST(CliOutput, LateRepliesAreReportedAsLateWithTheirTrueRoundTrip)
     EXPECT_GE(summary["reply_timeouts"].get<int>(), kReplies);
 }
 
+// --count is the most frames to send: a route without --loop that ends first ends the run.
+TEST(CliOutput, CountWithARouteEndsWhenTheRouteIsPlayed)
+{
+    testsupport::LoopbackServer server;
+    const TemporaryText route("route.csv", "116.1,39.1\n116.2,39.2\n");
+    CliProcess cli(RunArgs(server.Port(),
+        {"--json", "--position-every", "0.01", "--route", route.Path(), "--count", "10"}));
+    auto peer = server.Accept();
+    ASSERT_TRUE(peer);
+    AnswerUntilClosed(*peer);
+    ASSERT_EQ(cli.Wait(), 0) << cli.Out();
+    const auto summary = nlohmann::json::parse(Lines(cli.Out()).back());
+    EXPECT_EQ(summary["sent"], 3); // the login and the route's two points
+}
+
 TEST(CliOutput, ReconnectsAndLogsInAgain)
 {
     testsupport::LoopbackServer server;
