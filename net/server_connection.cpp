@@ -131,12 +131,15 @@ void SendFrameBytes(const std::atomic<platform::SOCKET> &socket, const std::uint
     std::size_t count, TrafficTap *tap)
 {
     const platform::SOCKET s = socket.load();
-    if (s <= 0)
+    if (s <= 0 || count == 0)
         return;
-    const TrafficClock::time_point at = TrafficClock::now();
+    // Told before the bytes go: the reply may be in, and reported by the worker, before send
+    // returns, and a list or capture must never show an answer ahead of its question.
+    if (tap != nullptr)
+        tap->Sending(bytes, count);
     const std::size_t sent = SendWhatTheSocketTakes(s, bytes, count);
-    if (tap != nullptr && sent > 0)
-        tap->Sent(at, bytes, sent);
+    if (tap != nullptr && sent < count)
+        tap->SendCut(sent);
 }
 
 } // namespace net

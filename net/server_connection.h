@@ -57,7 +57,8 @@ std::u16string_view ConnectToServer(std::atomic<platform::SOCKET> &socket,
 // One frame on the connection if socket > 0; result not reported. The whole frame goes unless the
 // socket reports an error, or the send timeout runs out with part of the frame still to go: the
 // rest is then given up, so one frame holds the window at most about one kSendTimeoutMilliseconds.
-// A tap, when given, hears of the bytes the socket took.
+// A tap, when given, hears of the frame before it goes, and afterwards of how much of it went when
+// that was not all.
 void SendFrameBytes(const std::atomic<platform::SOCKET> &socket, const std::uint8_t *bytes,
     std::size_t count, TrafficTap *tap = nullptr);
 

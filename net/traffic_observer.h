@@ -27,14 +27,19 @@ struct ConnectionEnds
 };
 
 // Called from the window thread (connect, sends) and from the receive worker (receives, the end of
-// a connection), one call at a time. A call must return quickly and never wait for the window
-// thread, which may be waiting for the worker.
+// a connection), one call at a time, in the order of their times. A call must return quickly and
+// never wait for the window thread, which may be waiting for the worker.
 class TrafficObserver
 {
 public:
     virtual void OnConnected(TrafficClock::time_point at, const ConnectionEnds &ends) = 0;
-    // The bytes the socket took for one frame, in order; fewer than the frame when a send failed.
+    // One frame, reported and stamped before its first byte is handed to the socket: the worker
+    // may hear the reply before the send returns, and must not report it ahead of its request.
     virtual void OnSent(TrafficClock::time_point at, std::span<const std::uint8_t> bytes) = 0;
+    // The frame last reported by OnSent went out only in part: the socket took its first `taken`
+    // bytes (none at all when 0). From the thread that sent it, before that thread reports
+    // anything else.
+    virtual void OnSendCut(std::size_t taken) = 0;
     // One receive's bytes.
     virtual void OnReceived(TrafficClock::time_point at, std::span<const std::uint8_t> bytes) = 0;
     // The receive that ended the connection failed (or the server closed it).

@@ -37,33 +37,38 @@ void TrafficTap::SetObserver(TrafficObserver *observer)
 
 void TrafficTap::Connected(platform::SOCKET s)
 {
-    const auto at = TrafficClock::now();
+    const ConnectionEnds ends = EndsOf(s);
     const std::lock_guard lock(m_mutex);
     if (m_observer != nullptr)
-        m_observer->OnConnected(at, EndsOf(s));
+        m_observer->OnConnected(TrafficClock::now(), ends);
 }
 
-void TrafficTap::Sent(TrafficClock::time_point at, const std::uint8_t *bytes, std::size_t count)
+void TrafficTap::Sending(const std::uint8_t *bytes, std::size_t count)
 {
     const std::lock_guard lock(m_mutex);
     if (m_observer != nullptr)
-        m_observer->OnSent(at, {bytes, count});
+        m_observer->OnSent(TrafficClock::now(), {bytes, count});
+}
+
+void TrafficTap::SendCut(std::size_t taken)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_observer != nullptr)
+        m_observer->OnSendCut(taken);
 }
 
 void TrafficTap::Received(const std::uint8_t *bytes, std::size_t count)
 {
-    const auto at = TrafficClock::now();
     const std::lock_guard lock(m_mutex);
     if (m_observer != nullptr)
-        m_observer->OnReceived(at, {bytes, count});
+        m_observer->OnReceived(TrafficClock::now(), {bytes, count});
 }
 
 void TrafficTap::Disconnected()
 {
-    const auto at = TrafficClock::now();
     const std::lock_guard lock(m_mutex);
     if (m_observer != nullptr)
-        m_observer->OnDisconnected(at);
+        m_observer->OnDisconnected(TrafficClock::now());
 }
 
 } // namespace net

@@ -20,12 +20,17 @@ public:
 
     // After a successful connect: reads the connection's local and remote address and port.
     void Connected(platform::SOCKET s);
-    void Sent(TrafficClock::time_point at, const std::uint8_t *bytes, std::size_t count);
+    // Before a frame goes out: stamps it and reports it whole.
+    void Sending(const std::uint8_t *bytes, std::size_t count);
+    // After it went, when the socket took only the first `taken` of its bytes.
+    void SendCut(std::size_t taken);
     void Received(const std::uint8_t *bytes, std::size_t count);
     void Disconnected();
 
 private:
-    std::mutex m_mutex; // held while an observer is called, so SetObserver can wait it out
+    // Held while a report is stamped and passed on, so reports reach the observer in the order of
+    // their times, and SetObserver can wait a call out.
+    std::mutex m_mutex;
     TrafficObserver *m_observer = nullptr;
 };
 

@@ -1,12 +1,14 @@
 // The traffic tap over real loopback sockets: an observer hears of the connection with its real
-// addresses, of every frame's bytes as the socket took them, of every received block as it came,
-// and of the connection's end; and it hears nothing once it has been taken off the tap.
+// addresses, of every frame before its bytes go out (and of how much went, when not all of it), of
+// every received block as it came, and of the connection's end; and it hears nothing once it has
+// been taken off the tap.
 #include "net/traffic_tap.h"
 #include "tests/net/terminal.h"
 #include "tests/support/loopback_server.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
@@ -24,12 +26,14 @@ struct Report
     {
         Connected,
         Sent,
+        SendCut,
         Received,
         Disconnected
     } kind;
     net::TrafficClock::time_point at;
     std::vector<std::uint8_t> bytes;
     net::ConnectionEnds ends;
+    std::size_t taken = 0; // SendCut
 };
 
 class RecordingObserver final : public net::TrafficObserver
@@ -41,8 +45,11 @@ public:
     }
     void OnSent(net::TrafficClock::time_point at, std::span<const std::uint8_t> bytes) override
     {
+        if (onSent)
+            onSent();
         Add({Report::Kind::Sent, at, {bytes.begin(), bytes.end()}, {}});
     }
+    void OnSendCut(std::size_t taken) override { Add({Report::Kind::SendCut, {}, {}, {}, taken}); }
     void OnReceived(net::TrafficClock::time_point at, std::span<const std::uint8_t> bytes) override
     {
         Add({Report::Kind::Received, at, {bytes.begin(), bytes.end()}, {}});
@@ -64,6 +71,9 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_reports;
     }
+
+    // Runs inside OnSent, on the sending thread, before the report is kept.
+    std::function<void()> onSent;
 
 private:
     void Add(Report report)
@@ -125,6 +135,58 @@ TEST(TrafficTap, ReportsTheConnectionItsFramesItsBlocksAndItsEndInOrder)
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
                   [](const Report &r) { return r.kind == Report::Kind::Disconnected; }),
         1);
+}
+
+// The window's receive worker may hear a reply before the send of its request returns; reported
+// after the send, the request would be listed (and captured) after its answer.
+TEST(TrafficTap, AFrameIsReportedBeforeItsFirstByteReachesTheServer)
+{
+    LoopbackServer server;
+    RecordingObserver observer;
+    nettest::Terminal terminal;
+    terminal.tap.SetObserver(&observer);
+    terminal.Connect(server.Port());
+    const auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+    std::vector<std::size_t> arrivedWhenReported;
+    observer.onSent = [&] { arrivedWhenReported.push_back(peer->Unread()); };
+
+    std::size_t total = 0;
+    for (std::size_t size : {28u, 44u, 2000u}) {
+        SCOPED_TRACE(size);
+        const std::size_t before = peer->Unread();
+        terminal.Send(Sequence(size, static_cast<std::uint8_t>(size)));
+        total += size;
+        ASSERT_TRUE(peer->WaitForBytes(total));
+        ASSERT_FALSE(arrivedWhenReported.empty());
+        EXPECT_EQ(arrivedWhenReported.back(), before);
+    }
+    const std::vector<Report> reports = observer.Reports();
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                  [](const Report &r) { return r.kind == Report::Kind::SendCut; }),
+        0);
+}
+
+TEST(TrafficTap, AFrameTheSocketRefusedIsTakenBack)
+{
+    LoopbackServer server;
+    RecordingObserver observer;
+    nettest::Terminal terminal;
+    terminal.tap.SetObserver(&observer);
+    terminal.Connect(server.Port());
+    const auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+    peer->Reset();
+    ASSERT_TRUE(terminal.site.WaitForConnectEnabled()); // the reset has reached the socket
+
+    const std::vector<std::uint8_t> frame = Sequence(28);
+    terminal.Send(frame);
+    const std::vector<Report> reports = observer.Reports();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[reports.size() - 2].kind, Report::Kind::Sent);
+    EXPECT_EQ(reports[reports.size() - 2].bytes, frame);
+    EXPECT_EQ(reports.back().kind, Report::Kind::SendCut);
+    EXPECT_EQ(reports.back().taken, 0u);
 }
 
 TEST(TrafficTap, AnObserverTakenOffHearsNothingMoreAndNoSendWithoutAConnectionIsReported)

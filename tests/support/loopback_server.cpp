@@ -79,6 +79,15 @@ bool LoopbackPeer::ReadSome(milliseconds timeout)
     return false;
 }
 
+std::size_t LoopbackPeer::Unread() const
+{
+    if (m_fd < 0)
+        return 0;
+    char buffer[65536];
+    const auto n = ::recv(ToNative(m_fd), buffer, sizeof buffer, kPeekFlags);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 bool LoopbackPeer::WaitForBytes(std::size_t count, milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;

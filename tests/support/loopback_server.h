@@ -27,6 +27,10 @@ public:
     // Every byte received so far.
     const std::vector<std::uint8_t> &Received() const { return m_received; }
 
+    // Bytes that have reached this end and that no read has taken yet (at most 64 KiB are
+    // counted). Reads nothing.
+    std::size_t Unread() const;
+
     // Reads until at least count bytes have been received in all; false on timeout or when the
     // client closed first.
     bool WaitForBytes(std::size_t count, milliseconds timeout = kWaitTimeout);

@@ -50,6 +50,7 @@ inline void MakeNonBlocking(std::intptr_t fd)
     ::ioctlsocket(ToNative(fd), FIONBIO, &on);
 }
 inline constexpr int kSendFlags = 0;
+inline constexpr int kPeekFlags = MSG_PEEK;
 // Winsock must be started before the first socket; it stays up until the process ends.
 inline void StartSockets()
 {
@@ -86,6 +87,7 @@ inline bool WouldBlock()
 }
 inline void MakeNonBlocking(std::intptr_t) { }
 inline constexpr int kSendFlags = MSG_NOSIGNAL | MSG_DONTWAIT;
+inline constexpr int kPeekFlags = MSG_PEEK | MSG_DONTWAIT;
 inline void StartSockets() { }
 #endif
 

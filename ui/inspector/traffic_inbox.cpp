@@ -1,5 +1,8 @@
 #include "ui/inspector/traffic_inbox.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace inspector {
 
 TrafficInbox::TrafficInbox(std::function<void()> postWake) : m_postWake(std::move(postWake)) { }
@@ -12,6 +15,19 @@ void TrafficInbox::OnConnected(net::TrafficClock::time_point at, const net::Conn
 void TrafficInbox::OnSent(net::TrafficClock::time_point at, std::span<const std::uint8_t> bytes)
 {
     Put({TrafficEvent::Kind::Sent, at, {}, {bytes.begin(), bytes.end()}});
+}
+
+void TrafficInbox::OnSendCut(std::size_t taken)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto sent = std::find_if(m_events.rbegin(), m_events.rend(),
+        [](const TrafficEvent &event) { return event.kind == TrafficEvent::Kind::Sent; });
+    if (sent == m_events.rend())
+        return;
+    if (taken == 0)
+        m_events.erase(std::next(sent).base());
+    else if (taken < sent->bytes.size())
+        sent->bytes.resize(taken);
 }
 
 void TrafficInbox::OnReceived(net::TrafficClock::time_point at, std::span<const std::uint8_t> bytes)

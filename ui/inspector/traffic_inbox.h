@@ -40,6 +40,9 @@ public:
     // Any thread; never waits for the window thread.
     void OnConnected(net::TrafficClock::time_point at, const net::ConnectionEnds &ends) override;
     void OnSent(net::TrafficClock::time_point at, std::span<const std::uint8_t> bytes) override;
+    // Cuts the frame last reported sent to what went out, or takes it back when nothing did. The
+    // window thread both sends and takes, so the frame is still waiting here when its cut comes.
+    void OnSendCut(std::size_t taken) override;
     void OnReceived(net::TrafficClock::time_point at, std::span<const std::uint8_t> bytes) override;
     void OnDisconnected(net::TrafficClock::time_point at) override;
 
