@@ -63,6 +63,10 @@ void Inspector::Show()
             },
             platform::QtWidget(m_windowParent));
     }
+    // Opened beside the main window each time it opens; once open it stays where the operator put
+    // it.
+    if (!m_window->isVisible())
+        OpenBeside(*m_window, *platform::QtWidget(m_windowParent));
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

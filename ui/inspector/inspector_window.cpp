@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/inspector/placement.h"
 #include "ui/inspector/row_text.h"
 #include "ui/inspector/traffic_table_model.h"
 
@@ -49,6 +52,11 @@ protected:
 private:
     std::function<void()> m_copy;
 };
+
+ScreenRect FromQt(const QRect &rect)
+{
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
 
 } // namespace
 
@@ -112,6 +120,27 @@ void InspectorWindow::AskAndSave()
     const QString failure = m_save(path);
     if (!failure.isEmpty())
         QMessageBox::warning(this, windowTitle(), failure);
+}
+
+void OpenBeside(QWidget &window, const QWidget &mainWindow)
+{
+    const QWidget &main = *mainWindow.window();
+    const QRect mainFrame = main.frameGeometry();
+    QScreen *screen = QGuiApplication::screenAt(mainFrame.center());
+    if (screen == nullptr)
+        screen = main.screen();
+    if (screen == nullptr)
+        return;
+    // A window that has never been shown has no frame to measure yet: the main window's, from the
+    // same window manager, is the best guess at it.
+    QSize frame = window.frameGeometry().size() - window.size();
+    if (frame.isNull())
+        frame = mainFrame.size() - main.size();
+    const ScreenRect placed = PlaceBeside(FromQt(mainFrame), window.width() + frame.width(),
+        window.height() + frame.height(), FromQt(screen->availableGeometry()));
+    window.resize(placed.width - frame.width(), placed.height - frame.height());
+    // A window's position is its frame's.
+    window.move(placed.x, placed.y);
 }
 
 } // namespace inspector

@@ -33,4 +33,8 @@ private:
     bool m_followEnd = true;
 };
 
+// Moves a window that is about to open beside mainWindow, on mainWindow's screen, by PlaceBeside's
+// rule; cut to that screen when it is larger.
+void OpenBeside(QWidget &window, const QWidget &mainWindow);
+
 } // namespace inspector

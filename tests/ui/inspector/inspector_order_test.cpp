@@ -205,7 +205,7 @@ TEST(InspectorOrder, EveryRequestIsListedAndCapturedBeforeItsInstantReply)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("order.pcapng"));
-    ASSERT_EQ(dlg.Inspector().SaveCapture(path), QString());
+    ASSERT_EQ(dlg.Inspector().SaveCapture(path.toStdU16String()), u"");
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const std::vector<CapturedPacket> packets = PacketsOf(saved.readAll(), server.Port());
