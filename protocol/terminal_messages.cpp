@@ -1,5 +1,7 @@
 #include "protocol/terminal_messages.h"
 
+#include <charconv>
+
 #include "platform/runtime/runtime_numbers.h"
 #include "protocol/frame.h"
 #include "protocol/little_endian.h"
@@ -32,6 +34,18 @@ TerminalMessage MakeHeartbeat()
     TerminalMessage message {MSG_HEARTBEAT, 0, std::vector<std::uint8_t>(8), {}};
     StoreLittleEndian<std::uint16_t>(&message.body[0], 0x0440);
     return message;
+}
+
+std::u16string_view LonLatText(double longitude, double latitude, std::array<char16_t, 64> &out)
+{
+    std::array<char, 64> text {};
+    char *end = std::to_chars(text.data(), text.data() + 30, longitude).ptr;
+    *end++ = ',';
+    end = std::to_chars(end, text.data() + text.size(), latitude).ptr;
+    std::size_t size = 0;
+    for (const char *c = text.data(); c != end; ++c)
+        out[size++] = static_cast<char16_t>(*c);
+    return {out.data(), size};
 }
 
 std::uint32_t ScaleCoordinate(double degrees)

@@ -2,6 +2,7 @@
 // text of its box into a message type, parameter and body, or into the text of a refusal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ TerminalMessage MakeHeartbeat();
 // refused. The clock is read only once the text has been accepted.
 TerminalMessage MakePosition(
     std::u16string_view lonLatText, platform::Clock clock = &platform::Time64);
+
+// A point as position text: the shortest text that reads back as the same two doubles, so a point
+// from a route reaches the frame through the same reading as the text typed into the window.
+// Returns a view of out.
+std::u16string_view LonLatText(double longitude, double latitude, std::array<char16_t, 64> &out);
 
 // The message's frame: its type, parameter and body with the check for keyText. The message must
 // not be a refusal.

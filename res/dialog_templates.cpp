@@ -49,6 +49,31 @@ constexpr ControlTemplate kAboutControls[] = {
     {PushButton, IDOK, u"确定", {113, 41, 50, 14}, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
 };
 
+constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
+constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
+
+// Modeless, beside the main window: the intervals, where positions come from, reconnecting, and
+// the run's state on two lines at the bottom.
+constexpr ControlTemplate kTimedSendControls[] = {
+    {Label, IDC_STATIC, u"心跳间隔(秒)", {7, 9, 50, 8}, kLabel},
+    {Edit, IDC_HEARTBEAT_INTERVAL, u"", {60, 7, 40, 12}, kOneLine},
+    {Label, IDC_STATIC, u"定位间隔(秒)", {7, 25, 50, 8}, kLabel},
+    {Edit, IDC_POSITION_INTERVAL, u"", {60, 23, 40, 12}, kOneLine},
+    {Label, IDC_STATIC, u"留空则不发送", {106, 17, 94, 8}, kLabel},
+    {Label, IDC_STATIC, u"位置来源：", {7, 42, 60, 8}, kLabel},
+    {PushButton, IDC_SOURCE_LONLAT, u"发送时经纬度框中的位置", {14, 53, 150, 10},
+        kRadio | WS_GROUP | WS_TABSTOP},
+    {PushButton, IDC_SOURCE_ROUTE, u"路线文件", {14, 67, 44, 10}, kRadio},
+    {Edit, IDC_ROUTE_FILE, u"", {60, 66, 104, 12}, kOneLine | WS_GROUP},
+    {PushButton, IDC_ROUTE_BROWSE, u"浏览...", {168, 65, 36, 14}, kButton},
+    {PushButton, IDC_ROUTE_LOOP, u"循环", {60, 82, 40, 10}, kCheckBox},
+    {PushButton, IDC_ROUTE_FOLLOW_TIME, u"按时间", {106, 82, 60, 10}, kCheckBox},
+    {PushButton, IDC_AUTO_RECONNECT, u"断线后自动重连并登录", {7, 98, 150, 10}, kCheckBox},
+    {PushButton, IDC_TIMED_START, u"开始", {100, 114, 50, 14}, kButton},
+    {PushButton, IDC_TIMED_STOP, u"停止", {154, 114, 50, 14}, kButton},
+    {Label, IDC_TIMED_STATUS, u"", {7, 134, 197, 18}, kLabel},
+};
+
 } // namespace
 
 const DialogTemplate kMainDialogTemplate {
@@ -73,6 +98,18 @@ const DialogTemplate kAboutDialogTemplate {
     .style = DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
     .exStyle = 0,
     .controls = kAboutControls,
+};
+
+const DialogTemplate kTimedSendDialogTemplate {
+    .id = IDD_TIMED_SEND_DIALOG,
+    .caption = u"定时发送",
+    .fontName = u"MS Shell Dlg",
+    .fontPointSize = 9,
+    .cx = 211,
+    .cy = 158,
+    .style = DS_SHELLFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    .exStyle = 0,
+    .controls = kTimedSendControls,
 };
 
 } // namespace res

@@ -25,6 +25,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_INSPECTOR_COLUMN_REQUEST, u"请求"},
     {IDS_INSPECTOR_COLUMN_ROUND_TRIP, u"往返"},
     {IDS_INSPECTOR_COLUMN_CONTENT, u"内容"},
+    {IDS_TIMED_SEND_MENU, u"定时发送(&T)..."},
 };
 
 } // namespace

@@ -2,7 +2,6 @@
 // loop through the frame reader, replies found by the reply rule and their deadlines, and the
 // heartbeat and position timers.
 #include <asio/write.hpp>
-#include <charconv>
 
 #include "protocol/frame.h"
 #include "protocol/little_endian.h"
@@ -14,20 +13,6 @@ namespace session {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// The shortest text that reads back as the same double, so the point's exact value reaches the
-// position frame through the same text reading as the window's.
-std::u16string_view LonLatText(double longitude, double latitude, std::array<char16_t, 64> &out)
-{
-    std::array<char, 64> text {};
-    char *end = std::to_chars(text.data(), text.data() + 30, longitude).ptr;
-    *end++ = ',';
-    end = std::to_chars(end, text.data() + text.size(), latitude).ptr;
-    std::size_t size = 0;
-    for (const char *c = text.data(); c != end; ++c)
-        out[size++] = static_cast<char16_t>(*c);
-    return {out.data(), size};
-}
 
 } // namespace
 
@@ -239,7 +224,7 @@ void Terminal::SendNextPosition()
     }
     std::array<char16_t, 64> text;
     const auto position = protocol::MakePosition(
-        LonLatText(step->longitude, step->latitude, text), m_options.clock);
+        protocol::LonLatText(step->longitude, step->latitude, text), m_options.clock);
     if (!position.refusal.empty()) {
         const unsigned generation = m_generation;
         m_observer.OnError(*this, {ErrorKind::Position, {}, position.refusal, {}});

@@ -14,6 +14,7 @@
 #include "res/string_table.h"
 #include "ui/about_dialog.h"
 #include "ui/inspector/inspector.h"
+#include "ui/timed_send_dialog.h"
 
 using namespace platform;
 
@@ -23,6 +24,7 @@ CBrelvaneDlg::CBrelvaneDlg(CWnd *pParent)
 
 CBrelvaneDlg::~CBrelvaneDlg()
 {
+    m_timedSend.reset();
     // The worker may be blocked in a receive; the socket itself stays open, as closing the window
     // never closed it.
     m_worker.Stop();
@@ -68,12 +70,14 @@ BOOL CBrelvaneDlg::OnInitDialog()
         m_tap, [this] { return GetDlgItem(IDC_PSK)->GetWindowText(); }, GetSafeHwnd());
 
     if (CMenu *pSysMenu = GetSystemMenu(FALSE)) {
-        // The inspector's entry comes before the About entry, which stays last.
+        // The inspector's and 定时发送's entries come before the About entry, which stays last.
+        pSysMenu->AppendMenu(MF_SEPARATOR);
         const std::u16string_view strInspectorMenu = res::LoadString(IDS_INSPECTOR_MENU);
-        if (!strInspectorMenu.empty() && m_inspector) {
-            pSysMenu->AppendMenu(MF_SEPARATOR);
+        if (!strInspectorMenu.empty() && m_inspector)
             pSysMenu->AppendMenu(MF_STRING, IDM_INSPECTOR, strInspectorMenu);
-        }
+        const std::u16string_view strTimedSendMenu = res::LoadString(IDS_TIMED_SEND_MENU);
+        if (!strTimedSendMenu.empty())
+            pSysMenu->AppendMenu(MF_STRING, IDM_TIMED_SEND, strTimedSendMenu);
         const std::u16string_view strAboutMenu = res::LoadString(IDS_ABOUT_MENU);
         if (!strAboutMenu.empty()) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
@@ -93,6 +97,8 @@ void CBrelvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
         dlgAbout.DoModal();
     } else if ((nID & 0xFFF0) == IDM_INSPECTOR && m_inspector) {
         m_inspector->Show();
+    } else if ((nID & 0xFFF0) == IDM_TIMED_SEND) {
+        OpenTimedSend();
     } else {
         CDialogEx::OnSysCommand(nID, lParam);
     }
@@ -110,16 +116,18 @@ void CBrelvaneDlg::AppendReply(std::u16string_view blockText)
 
 void CBrelvaneDlg::OnBnClickedConnect()
 {
-    UpdateData(TRUE);
-    std::u16string_view refusal;
-    {
-        // The lookup and the connect block the window; the wait cursor says so, and is gone
-        // before a refusal is shown.
-        CWaitCursor wait;
-        refusal = net::ConnectToServer(m_socket, m_strHost, m_strPort, *this, m_worker, &m_tap);
-    }
+    // The wait cursor is gone before a refusal is shown.
+    const std::u16string_view refusal = ConnectQuietly();
     if (!refusal.empty())
         MessageBox(refusal);
+}
+
+std::u16string_view CBrelvaneDlg::ConnectQuietly()
+{
+    UpdateData(TRUE);
+    // The lookup and the connect block the window; the wait cursor says so.
+    CWaitCursor wait;
+    return net::ConnectToServer(m_socket, m_strHost, m_strPort, *this, m_worker, &m_tap);
 }
 
 void CBrelvaneDlg::OnBnClickedLogin()
@@ -192,4 +200,65 @@ protocol::KeyTextResult CBrelvaneDlg::GetKeyText()
     if (result.refusal.empty())
         std::memcpy(m_szKeyText, result.keyText.data(), result.keyText.size());
     return result;
+}
+
+// --- 定时发送.
+
+void CBrelvaneDlg::OpenTimedSend()
+{
+    if (m_timedSend && !m_timedSend->IsClosed())
+        return;
+    CTimedSendDlg::Settings settings;
+    if (m_timedSend)
+        settings = m_timedSend->m_settings;
+    TimedSendSite &site = *this;
+    m_timedSend = std::make_unique<CTimedSendDlg>(site, *this);
+    m_timedSend->m_settings = settings;
+    m_timedSend->Create(this);
+}
+
+void CBrelvaneDlg::CloseTimedSend()
+{
+    if (m_timedSend && !m_timedSend->IsClosed())
+        m_timedSend->Close();
+}
+
+// The main window ends with its companion: no timer sends for a window that is gone.
+void CBrelvaneDlg::OnOK()
+{
+    CloseTimedSend();
+    CDialogEx::OnOK();
+}
+
+void CBrelvaneDlg::OnCancel()
+{
+    CloseTimedSend();
+    CDialogEx::OnCancel();
+}
+
+bool CBrelvaneDlg::IsConnected()
+{
+    return m_btnConnect.GetSafeHwnd() != nullptr && !m_btnConnect.IsWindowEnabled();
+}
+
+void CBrelvaneDlg::SendLogin()
+{
+    OnBnClickedLogin();
+}
+
+void CBrelvaneDlg::SendHeartbeat()
+{
+    OnBnClickedHeartbeat();
+}
+
+void CBrelvaneDlg::SendPosition(std::u16string_view lonLat)
+{
+    if (!lonLat.empty())
+        GetDlgItem(IDC_LONLAT)->SetWindowText(lonLat);
+    OnBnClickedLocate();
+}
+
+std::u16string CBrelvaneDlg::BoxText(int nID)
+{
+    return GetDlgItem(nID)->GetWindowText();
 }

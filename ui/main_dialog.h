@@ -18,12 +18,14 @@
 #include "platform/sockets/socket_handle.h"
 #include "protocol/key_text.h"
 #include "protocol/terminal_messages.h"
+#include "ui/timed_send_site.h"
 
 namespace inspector {
 class Inspector;
 }
+class CTimedSendDlg;
 
-class CBrelvaneDlg : public platform::CDialogEx, public net::ConnectionSite
+class CBrelvaneDlg : public platform::CDialogEx, public net::ConnectionSite, private TimedSendSite
 {
 public:
     explicit CBrelvaneDlg(platform::CWnd *pParent = nullptr);
@@ -41,6 +43,8 @@ protected:
     platform::BOOL OnInitDialog() override;
     std::span<const platform::MessageMapEntry> GetMessageMap() const override;
 
+    void OnOK() override;
+    void OnCancel() override;
     void OnSysCommand(platform::UINT nID, platform::LPARAM lParam);
     void OnBnClickedConnect();
     void OnBnClickedLogin();
@@ -73,6 +77,17 @@ protected:
     // tap to the inspector, which records from OnInitDialog on and shows itself on demand.
     net::TrafficTap m_tap;
     std::unique_ptr<inspector::Inspector> m_inspector;
+
+    // 定时发送, opened from the system menu; it works the window through the commands below.
+    std::unique_ptr<CTimedSendDlg> m_timedSend;
+    void OpenTimedSend();
+    void CloseTimedSend();
+    bool IsConnected() override;
+    std::u16string_view ConnectQuietly() override;
+    void SendLogin() override;
+    void SendHeartbeat() override;
+    void SendPosition(std::u16string_view lonLat) override;
+    std::u16string BoxText(int nID) override;
 
 private:
     // Last, so that it is ended before anything it reaches is destroyed.

@@ -11,7 +11,7 @@
 #include "apps/cli/event_format.h"
 #include "apps/cli/hex_operand.h"
 #include "apps/cli/run_plan.h"
-#include "apps/invocation/utf8_text.h"
+#include "platform/runtime/utf8_text.h"
 #include "protocol/frame_reader.h"
 
 namespace cli {

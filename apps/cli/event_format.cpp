@@ -5,7 +5,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "apps/invocation/utf8_text.h"
+#include "platform/runtime/utf8_text.h"
 #include "protocol/hex_text.h"
 
 namespace cli {

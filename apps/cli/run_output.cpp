@@ -9,7 +9,7 @@
 
 #include "apps/cli/event_format.h"
 #include "apps/invocation/system_text.h"
-#include "apps/invocation/utf8_text.h"
+#include "platform/runtime/utf8_text.h"
 
 namespace cli {
 
@@ -234,7 +234,7 @@ void RunOutput::OnError(session::Terminal &, const session::ErrorEvent &event)
 {
     ++m_tally.errors;
     const std::string message = event.refusal.empty() ? invocation::SystemErrorText(event.code)
-                                                      : invocation::Utf16ToUtf8(event.refusal);
+                                                      : platform::Utf16ToUtf8(event.refusal);
     std::string human = std::string("error (") + ErrorKindName(event.kind) + "): " + message;
     nlohmann::ordered_json fields {
         {"kind", ErrorKindName(event.kind)}, {"message", message}, {"retry_in_s", nullptr}};

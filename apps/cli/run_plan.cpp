@@ -6,8 +6,8 @@
 #include "apps/cli/hex_operand.h"
 #include "apps/invocation/command_line.h"
 #include "apps/invocation/imei_text.h"
-#include "apps/invocation/utf8_text.h"
 #include "platform/runtime/runtime_numbers.h"
+#include "platform/runtime/utf8_text.h"
 #include "protocol/hand_built_frame.h"
 #include "protocol/terminal_messages.h"
 #include "session/route_positions.h"
@@ -35,16 +35,16 @@ PlanResult MakeRunPlan(const CliOptions &o)
 
     if (!invocation::ReadImei(*o.imei))
         return {std::nullopt, invocation::ImeiRefusal("--imei")};
-    t.imeiText = invocation::Utf8ToUtf16(*o.imei);
+    t.imeiText = platform::Utf8ToUtf16(*o.imei);
     if (const auto login = protocol::MakeLogin(t.imeiText); !login.refusal.empty())
-        return {std::nullopt, "--imei: " + invocation::Utf16ToUtf8(login.refusal)};
+        return {std::nullopt, "--imei: " + platform::Utf16ToUtf8(login.refusal)};
     t.host = o.host;
     t.port = static_cast<std::uint16_t>(*o.port);
 
     if (o.lonlat) {
-        const auto text = invocation::Utf8ToUtf16(*o.lonlat);
+        const auto text = platform::Utf8ToUtf16(*o.lonlat);
         if (const auto position = protocol::MakePosition(text); !position.refusal.empty())
-            return {std::nullopt, "--lonlat: " + invocation::Utf16ToUtf8(position.refusal)};
+            return {std::nullopt, "--lonlat: " + platform::Utf16ToUtf8(position.refusal)};
         double longitude = 0, latitude = 0;
         platform::ScanTwoDoubles(text, longitude, latitude);
         t.positions = std::make_unique<session::FixedPosition>(longitude, latitude);
@@ -66,12 +66,12 @@ PlanResult MakeRunPlan(const CliOptions &o)
         // digits keeps the window's reading.
         if (const auto notHex = NotHexDigitText(hex))
             return {std::nullopt, "--send: the text is not hexadecimal (" + *notHex + ")"};
-        auto frame = protocol::CheckHandBuiltFrame(
-            invocation::Utf8ToUtf16(hex), [&] { return keyResult; });
+        auto frame
+            = protocol::CheckHandBuiltFrame(platform::Utf8ToUtf16(hex), [&] { return keyResult; });
         if (!frame.refusal.empty())
-            return {std::nullopt, "--send: " + invocation::Utf16ToUtf8(frame.refusal)};
+            return {std::nullopt, "--send: " + platform::Utf16ToUtf8(frame.refusal)};
         if (!frame.notice.empty())
-            plan.notes.push_back("--send: " + invocation::Utf16ToUtf8(frame.notice));
+            plan.notes.push_back("--send: " + platform::Utf16ToUtf8(frame.notice));
         t.handBuilt.push_back(std::move(frame.bytes));
     }
 

@@ -10,7 +10,7 @@
 
 #include <cwchar>
 
-#include "apps/invocation/utf8_text.h"
+#include "platform/runtime/utf8_text.h"
 #endif
 
 namespace invocation {
@@ -21,7 +21,7 @@ namespace {
 
 std::string WideToUtf8(const wchar_t *text)
 {
-    return Utf16ToUtf8(
+    return platform::Utf16ToUtf8(
         std::u16string_view(reinterpret_cast<const char16_t *>(text), std::wcslen(text)));
 }
 

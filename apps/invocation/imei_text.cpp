@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "apps/invocation/utf8_text.h"
+#include "platform/runtime/utf8_text.h"
 #include "protocol/terminal_messages.h"
 
 namespace invocation {
@@ -23,7 +23,7 @@ std::optional<std::int64_t> ReadImei(std::string_view text)
 
 std::string ImeiRefusal(std::string_view option)
 {
-    return std::string(option) + ": " + Utf16ToUtf8(protocol::kEnterImeiText)
+    return std::string(option) + ": " + platform::Utf16ToUtf8(protocol::kEnterImeiText)
         + " (a whole number from 1 to " + std::to_string(std::numeric_limits<std::int64_t>::max())
         + ")";
 }

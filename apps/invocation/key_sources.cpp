@@ -1,7 +1,7 @@
 #include "apps/invocation/key_sources.h"
 
-#include "apps/invocation/utf8_text.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/utf8_text.h"
 
 namespace invocation {
 
@@ -30,11 +30,11 @@ KeyTextChoice KeyFromFile(const std::string &path)
 KeyTextChoice KeyTextFromUtf8(const std::string &key, const std::string &sourceName)
 {
     KeyTextChoice choice;
-    const protocol::KeyTextResult derived = protocol::DeriveKeyText(Utf8ToUtf16(key));
+    const protocol::KeyTextResult derived = protocol::DeriveKeyText(platform::Utf8ToUtf16(key));
     if (!derived.refusal.empty()) {
         // The window's own text (too long, or a character the encoding cannot hold): it tells
         // the rule, not the key.
-        choice.error = sourceName + ": " + Utf16ToUtf8(derived.refusal);
+        choice.error = sourceName + ": " + platform::Utf16ToUtf8(derived.refusal);
         return choice;
     }
     choice.keyText = derived.keyText;

@@ -1,6 +1,6 @@
 #include "apps/invocation/system_text.h"
 
-#include "apps/invocation/utf8_text.h"
+#include "platform/runtime/utf8_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -23,7 +23,7 @@ std::string LocaleTextToUtf8(std::string_view text)
         return {};
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.data(), count, wide.data(), size);
-    return Utf16ToUtf8(
+    return platform::Utf16ToUtf8(
         std::u16string_view(reinterpret_cast<const char16_t *>(wide.data()), wide.size()));
 }
 
@@ -55,7 +55,7 @@ std::string LocaleTextToUtf8(std::string_view text)
         }
         i += used == 0 ? 1 : used; // 0: a zero byte, which is one byte long
     }
-    return Utf16ToUtf8(wide);
+    return platform::Utf16ToUtf8(wide);
 }
 
 #endif

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 
@@ -52,9 +53,19 @@ public:
 
     void SetIcon(IconId icon, BOOL bBigIcon);
 
-    // What the window's controls and menus deliver.
+    // What the window's controls, menus and timers deliver.
     void SendCommand(int nID);
     void SendSysCommand(UINT nID, LPARAM lParam = 0);
+    void SendTimer(UINT_PTR nIDEvent);
+
+    // Window thread. Every nElapse milliseconds (at least 1) the window thread calls the message
+    // map's timer handler with nIDEvent, until KillTimer or the dialog's end; the calls come from
+    // the window's event loop, so they come inside a modal box's loop too. Setting a timer that
+    // runs starts it again with the new period. lpfnTimer must be null (the handler is the
+    // message map's). Returns nIDEvent, or 0 when the dialog has no window or nIDEvent is 0.
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void *lpfnTimer = nullptr);
+    // FALSE when no such timer runs.
+    BOOL KillTimer(UINT_PTR nIDEvent);
 
     const DialogTemplate &Template() const { return m_template; }
     DialogWindow *Window() const { return m_window.get(); }
@@ -78,11 +89,15 @@ private:
     const MessageMapEntry *FindEntry(MessageKind kind, int id) const;
     // A control the backend has made, addressed by its id from then on.
     void AddControl(int id, WindowHandle control);
+    // As the dialog ends or its window goes: no timer calls it any more.
+    void KillAllTimers();
 
     // Each backend's own.
     void CreateDialogWindow(CWnd *pParentWnd);
     void DefaultSysCommand(UINT nID, LPARAM lParam);
     void PostWake(); // any thread: asks the window thread to run the queue
+    bool StartWindowTimer(UINT_PTR nIDEvent, UINT nElapse); // replaces one of the same id
+    void StopWindowTimer(UINT_PTR nIDEvent);
 
     const DialogTemplate &m_template;
     CWnd *m_pParentWnd;
@@ -90,6 +105,7 @@ private:
     WindowThreadQueue m_queue;
     std::unique_ptr<CMenu> m_systemMenu;
     std::map<int, std::unique_ptr<CWnd>> m_items;
+    std::set<UINT_PTR> m_timers; // the ids that run
     std::unique_ptr<DialogWindow> m_window;
 };
 
@@ -98,5 +114,12 @@ void DDX_Text(CDataExchange *pDX, int nIDC, std::u16string &value);
 
 // Binds rControl to control nIDC.
 void DDX_Control(CDataExchange *pDX, int nIDC, CWnd &rControl);
+
+// Check box nIDC ↔ value (BST_UNCHECKED or BST_CHECKED).
+void DDX_Check(CDataExchange *pDX, int nIDC, int &value);
+
+// The group of radio buttons that starts at nIDC (up to the next control with WS_GROUP, in the
+// template's order) ↔ the index of the checked one in it, -1 for none.
+void DDX_Radio(CDataExchange *pDX, int nIDC, int &value);
 
 } // namespace platform

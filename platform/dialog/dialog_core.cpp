@@ -2,6 +2,7 @@
 // exchange, OK and Cancel, control calls routed to the window thread, the bookkeeping of the
 // queue that carries them there, and the application's defaults. Each backend (qt/, win32/) adds
 // the windows themselves.
+#include <algorithm>
 #include <utility>
 
 #include "platform/dialog/dialog.h"
@@ -128,6 +129,39 @@ int CWnd::MessageBox(std::u16string_view text)
     return ShowMessageBox(m_hWnd, text);
 }
 
+void CWnd::GetWindowRect(CRect *lpRect) const
+{
+    *lpRect = m_hWnd != nullptr ? native::WindowRect(m_hWnd) : CRect {};
+}
+
+BOOL CWnd::SetWindowPos(const CWnd *, int x, int y, int cx, int cy, UINT nFlags)
+{
+    if (m_hWnd == nullptr)
+        return FALSE;
+    CRect rect = native::WindowRect(m_hWnd);
+    if ((nFlags & SWP_NOMOVE) == 0) {
+        rect = {x, y, x + rect.Width(), y + rect.Height()};
+    }
+    if ((nFlags & SWP_NOSIZE) == 0) {
+        rect.right = rect.left + cx;
+        rect.bottom = rect.top + cy;
+    }
+    native::SetWindowRect(m_hWnd, rect);
+    return TRUE;
+}
+
+int CButton::GetCheck() const
+{
+    return GetSafeHwnd() != nullptr && native::IsChecked(GetSafeHwnd()) ? BST_CHECKED
+                                                                        : BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int nCheck)
+{
+    if (GetSafeHwnd() != nullptr)
+        native::SetChecked(GetSafeHwnd(), nCheck == BST_CHECKED);
+}
+
 void CEdit::AppendText(std::u16string_view text)
 {
     const WindowHandle box = GetSafeHwnd();
@@ -191,7 +225,7 @@ CMenu *CDialogEx::GetSystemMenu(BOOL)
 const MessageMapEntry *CDialogEx::FindEntry(MessageKind kind, int id) const
 {
     for (const MessageMapEntry &entry : GetMessageMap()) {
-        if (entry.kind == kind && (kind == MessageKind::SysCommand || entry.id == id))
+        if (entry.kind == kind && (kind != MessageKind::ButtonClicked || entry.id == id))
             return &entry;
     }
     return nullptr;
@@ -215,6 +249,39 @@ void CDialogEx::SendSysCommand(UINT nID, LPARAM lParam)
         (this->*entry->onSysCommand)(nID, lParam);
     else
         OnSysCommand(nID, lParam);
+}
+
+void CDialogEx::SendTimer(UINT_PTR nIDEvent)
+{
+    // A timer event already on its way when the timer was killed is not the handler's.
+    if (!m_timers.contains(nIDEvent))
+        return;
+    if (const MessageMapEntry *entry = FindEntry(MessageKind::Timer, 0))
+        (this->*entry->onTimer)(nIDEvent);
+}
+
+UINT_PTR CDialogEx::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void *)
+{
+    if (nIDEvent == 0 || GetSafeHwnd() == nullptr)
+        return 0;
+    if (!StartWindowTimer(nIDEvent, nElapse < 1 ? 1 : nElapse))
+        return 0;
+    m_timers.insert(nIDEvent);
+    return nIDEvent;
+}
+
+BOOL CDialogEx::KillTimer(UINT_PTR nIDEvent)
+{
+    if (m_timers.erase(nIDEvent) == 0)
+        return FALSE;
+    StopWindowTimer(nIDEvent);
+    return TRUE;
+}
+
+void CDialogEx::KillAllTimers()
+{
+    while (!m_timers.empty())
+        KillTimer(*m_timers.begin());
 }
 
 void CDialogEx::OnSysCommand(UINT nID, LPARAM lParam)
@@ -243,6 +310,43 @@ void DDX_Control(CDataExchange *pDX, int nIDC, CWnd &rControl)
     CWnd *control = pDX->m_pDlgWnd->GetDlgItem(nIDC);
     if (control != nullptr && rControl.GetSafeHwnd() != control->GetSafeHwnd())
         rControl.Attach(control->GetSafeHwnd(), &pDX->m_pDlgWnd->m_queue);
+}
+
+void DDX_Check(CDataExchange *pDX, int nIDC, int &value)
+{
+    CWnd *control = pDX->m_pDlgWnd->GetDlgItem(nIDC);
+    if (control == nullptr)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = native::IsChecked(control->GetSafeHwnd()) ? BST_CHECKED : BST_UNCHECKED;
+    else
+        native::SetChecked(control->GetSafeHwnd(), value == BST_CHECKED);
+}
+
+void DDX_Radio(CDataExchange *pDX, int nIDC, int &value)
+{
+    CDialogEx &dialog = *pDX->m_pDlgWnd;
+    const auto controls = dialog.Template().controls;
+    const auto first = std::find_if(controls.begin(), controls.end(),
+        [nIDC](const ControlTemplate &control) { return control.id == nIDC; });
+    if (first == controls.end())
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = -1;
+    int index = 0;
+    for (auto control = first; control != controls.end(); ++control, ++index) {
+        const bool radio = control->kind == ControlKind::PushButton
+            && (control->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+        if (!radio || (control != first && (control->style & WS_GROUP) != 0))
+            break;
+        CWnd *button = dialog.GetDlgItem(control->id);
+        if (button == nullptr)
+            continue;
+        if (!pDX->m_bSaveAndValidate)
+            native::SetChecked(button->GetSafeHwnd(), index == value);
+        else if (native::IsChecked(button->GetSafeHwnd()))
+            value = index;
+    }
 }
 
 // --- The application.

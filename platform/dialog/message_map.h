@@ -12,6 +12,7 @@ enum class MessageKind
 {
     ButtonClicked, // a push button with this id was clicked
     SysCommand, // an entry of the system menu was chosen
+    Timer, // a timer set with SetTimer ran out
 };
 
 struct MessageMapEntry
@@ -20,6 +21,7 @@ struct MessageMapEntry
     int id;
     void (CDialogEx::*onClicked)();
     void (CDialogEx::*onSysCommand)(UINT nID, LPARAM lParam);
+    void (CDialogEx::*onTimer)(UINT_PTR nIDEvent) = nullptr;
 };
 
 // Handlers are members of the derived dialog, called through the base as the table is shared by
@@ -35,6 +37,13 @@ constexpr MessageMapEntry OnWmSysCommand(void (Dialog::*handler)(UINT, LPARAM)) 
 {
     return {MessageKind::SysCommand, 0, nullptr,
         static_cast<void (CDialogEx::*)(UINT, LPARAM)>(handler)};
+}
+
+template <class Dialog>
+constexpr MessageMapEntry OnWmTimer(void (Dialog::*handler)(UINT_PTR)) noexcept
+{
+    return {MessageKind::Timer, 0, nullptr, nullptr,
+        static_cast<void (CDialogEx::*)(UINT_PTR)>(handler)};
 }
 
 } // namespace platform

@@ -16,6 +16,12 @@ void SetText(WindowHandle window, std::u16string_view text);
 std::u16string Text(WindowHandle window);
 void Enable(WindowHandle window, bool enable);
 bool IsEnabled(WindowHandle window);
+// Check boxes and radio buttons.
+bool IsChecked(WindowHandle button);
+void SetChecked(WindowHandle button, bool checked);
+// The window's frame on the screen, and moving or sizing it (the frame included).
+CRect WindowRect(WindowHandle window);
+void SetWindowRect(WindowHandle window, const CRect &rect);
 // Window text appended at the end of an edit box; see CEdit::AppendText.
 void AppendToEdit(WindowHandle box, std::u16string_view text);
 

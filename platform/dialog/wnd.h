@@ -36,6 +36,13 @@ public:
     // A modal box with this text, one OK button and the application's title; window thread.
     int MessageBox(std::u16string_view text);
 
+    // Window thread: the window's place on the screen, its frame included.
+    void GetWindowRect(CRect *lpRect) const;
+    // Window thread: moves (x, y: the frame's top left corner) and sizes (cx, cy: with the frame)
+    // the window; SWP_NOMOVE and SWP_NOSIZE leave either alone. Windows here are never reordered,
+    // as with SWP_NOZORDER. pWndInsertAfter must be null.
+    BOOL SetWindowPos(const CWnd *pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+
 protected:
     // Runs call on the window thread: at once there, queued from anywhere else.
     template <class Call> void OnWindowThread(Call &&call);
@@ -47,7 +54,12 @@ private:
 };
 
 class CButton : public CWnd
-{ };
+{
+public:
+    // Window thread: a check box's or radio button's state, BST_UNCHECKED or BST_CHECKED.
+    int GetCheck() const;
+    void SetCheck(int nCheck);
+};
 
 class CEdit : public CWnd
 {

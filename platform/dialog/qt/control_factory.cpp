@@ -1,9 +1,11 @@
 // Template controls as Qt widgets.
 #include "platform/dialog/qt/control_factory.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "platform/dialog/qt/dialog_font.h"
 #include "platform/dialog/qt/multi_line_edit.h"
@@ -16,15 +18,36 @@ namespace {
 // The size Windows draws an icon control at, whatever the template says (SS_ICON).
 constexpr int kSystemIconSize = 32;
 
+// A Windows check box or radio button takes a click anywhere in its rectangle; Qt's only on the
+// mark and the text.
+template <class Button> class WholeAreaButton : public Button
+{
+public:
+    using Button::Button;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return this->rect().contains(pos); }
+};
+
 QWidget *CreateButton(
     const ControlTemplate &control, QWidget *parent, const std::function<void(int id)> &clicked)
 {
-    auto *button = new QPushButton(ToQString(control.text), parent);
-    // Enter belongs to the dialog: no button takes it over for itself.
-    button->setAutoDefault(false);
-    button->setDefault((control.style & BS_DEFPUSHBUTTON) != 0);
+    // A check box or radio button clicks as a push button does, and checks itself first.
+    QAbstractButton *button = nullptr;
+    const DWORD type = control.style & BS_TYPEMASK;
+    if (type == BS_AUTOCHECKBOX) {
+        button = new WholeAreaButton<QCheckBox>(ToQString(control.text), parent);
+    } else if (type == BS_AUTORADIOBUTTON) {
+        button = new WholeAreaButton<QRadioButton>(ToQString(control.text), parent);
+    } else {
+        auto *push = new QPushButton(ToQString(control.text), parent);
+        // Enter belongs to the dialog: no button takes it over for itself.
+        push->setAutoDefault(false);
+        push->setDefault(type == BS_DEFPUSHBUTTON);
+        button = push;
+    }
     QObject::connect(
-        button, &QPushButton::clicked, button, [clicked, id = control.id] { clicked(id); });
+        button, &QAbstractButton::clicked, button, [clicked, id = control.id] { clicked(id); });
     return button;
 }
 

@@ -1,7 +1,9 @@
 // Dialogs built from templates as Qt widgets. The widgets live as long as the dialog object, not
 // only while the dialog is shown.
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
+#include <QRadioButton>
 
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/qt/control_factory.h"
@@ -53,9 +55,9 @@ void CDialogEx::CreateDialogWindow(CWnd *pParentWnd)
         = m_pParentWnd != nullptr ? QtWidget(*m_pParentWnd) : QApplication::activeWindow();
 
     m_window = std::make_unique<DialogWindow>(owner, WindowFlagsOf(m_template),
-        DialogWindow::Sinks {
-            [this](int id) { SendCommand(id); }, [this](UINT id) { SendSysCommand(id); },
-            [this] { m_queue.RunPending(); }});
+        DialogWindow::Sinks {[this](int id) { SendCommand(id); },
+            [this](UINT id) { SendSysCommand(id); }, [this] { m_queue.RunPending(); },
+            [this](UINT_PTR id) { SendTimer(id); }});
     Attach(HandleOf(m_window.get()), &m_queue);
     m_window->setWindowTitle(ToQString(m_template.caption));
     const QFont font = DialogFont(m_template.fontName, m_template.fontPointSize);
@@ -65,11 +67,21 @@ void CDialogEx::CreateDialogWindow(CWnd *pParentWnd)
     // Widgets made in template order take the focus in that order too; the explicit chain keeps it
     // so whatever Qt does with children created later.
     QWidget *previous = nullptr;
+    // Radio buttons exclude each other within a group, which runs from a control with WS_GROUP to
+    // the next, as the Windows dialog manager groups them.
+    QButtonGroup *radioGroup = nullptr;
     for (const ControlTemplate &control : m_template.controls) {
         QWidget *widget
             = CreateControl(control, m_window.get(), units, [this](int id) { SendCommand(id); });
         if (control.id >= 0)
             AddControl(control.id, HandleOf(widget));
+        if (control.style & WS_GROUP)
+            radioGroup = nullptr;
+        if (auto *radio = qobject_cast<QRadioButton *>(widget)) {
+            if (radioGroup == nullptr)
+                radioGroup = new QButtonGroup(m_window.get());
+            radioGroup->addButton(radio);
+        }
         if (widget->focusPolicy() == Qt::NoFocus)
             continue;
         if (previous != nullptr)
@@ -111,6 +123,9 @@ BOOL CDialogEx::Create(CWnd *pParentWnd)
 
 void CDialogEx::EndDialog(int nResult)
 {
+    // The window stays, hidden; its timers end with the dialog, as they would with a Windows
+    // window.
+    KillAllTimers();
     if (m_window)
         m_window->done(nResult);
 }
@@ -124,6 +139,18 @@ void CDialogEx::SetIcon(IconId icon, BOOL)
 
 // Moving, sizing and the rest belong to the window manager here; none reaches the dialog.
 void CDialogEx::DefaultSysCommand(UINT, LPARAM) { }
+
+bool CDialogEx::StartWindowTimer(UINT_PTR nIDEvent, UINT nElapse)
+{
+    m_window->StartTimer(nIDEvent, nElapse);
+    return true;
+}
+
+void CDialogEx::StopWindowTimer(UINT_PTR nIDEvent)
+{
+    if (m_window)
+        m_window->StopTimer(nIDEvent);
+}
 
 void CDialogEx::PostWake()
 {

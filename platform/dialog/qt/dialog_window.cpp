@@ -1,5 +1,7 @@
-// Dialog-manager keys and window actions.
+// Dialog-manager keys, window actions and timers.
 #include "platform/dialog/qt/dialog_window.h"
+
+#include <algorithm>
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -7,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 namespace platform {
 
@@ -17,6 +20,29 @@ DialogWindow::DialogWindow(QWidget *parent, Qt::WindowFlags flags, Sinks sinks)
 void DialogWindow::PostWake() { QMetaObject::invokeMethod(this, "Wake", Qt::QueuedConnection); }
 
 void DialogWindow::Wake() { m_sinks.wake(); }
+
+void DialogWindow::StartTimer(UINT_PTR id, UINT milliseconds)
+{
+    QTimer *&timer = m_timers[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        // Qt's default coarse timers may fire 5% early; a Windows timer never fires early.
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [this, id] { m_sinks.timer(id); });
+    }
+    timer->start(static_cast<int>(std::min<UINT>(milliseconds, 0x7FFFFFFF)));
+}
+
+void DialogWindow::StopTimer(UINT_PTR id)
+{
+    // The timer may be the one whose timeout is being handled: it goes once control is back in
+    // the event loop.
+    if (const auto found = m_timers.find(id); found != m_timers.end()) {
+        found->second->stop();
+        found->second->deleteLater();
+        m_timers.erase(found);
+    }
+}
 
 void DialogWindow::SetSystemMenu(QMenu *menu)
 {

@@ -28,7 +28,7 @@ void SetText(WindowHandle window, std::u16string_view text)
     else if (auto *button = qobject_cast<QAbstractButton *>(widget))
         button->setText(ToQString(text));
     else if (auto *label = qobject_cast<QLabel *>(widget))
-        label->setText(ToQString(text));
+        label->setText(ToDocumentText(text)); // a label's "\r\n" breaks the line, as on Windows
     else
         widget->setWindowTitle(ToQString(text));
 }
@@ -43,7 +43,7 @@ std::u16string Text(WindowHandle window)
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
         return FromQString(button->text());
     if (auto *label = qobject_cast<QLabel *>(widget))
-        return FromQString(label->text());
+        return FromDocumentText(label->text());
     return FromQString(widget->windowTitle());
 }
 
@@ -55,6 +55,34 @@ void Enable(WindowHandle window, bool enable)
 bool IsEnabled(WindowHandle window)
 {
     return QtWidget(window)->isEnabled();
+}
+
+bool IsChecked(WindowHandle button)
+{
+    auto *box = qobject_cast<QAbstractButton *>(QtWidget(button));
+    return box != nullptr && box->isChecked();
+}
+
+void SetChecked(WindowHandle button, bool checked)
+{
+    if (auto *box = qobject_cast<QAbstractButton *>(QtWidget(button)))
+        box->setChecked(checked);
+}
+
+CRect WindowRect(WindowHandle window)
+{
+    const QRect frame = QtWidget(window)->frameGeometry();
+    return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+}
+
+// A top-level widget moves by its frame and sizes by what is inside the frame.
+void SetWindowRect(WindowHandle window, const CRect &rect)
+{
+    QWidget *widget = QtWidget(window);
+    const QRect frame = widget->frameGeometry();
+    const QSize border = frame.size() - widget->size();
+    widget->move(rect.left, rect.top);
+    widget->resize(rect.Width() - border.width(), rect.Height() - border.height());
 }
 
 // Inserting through a cursor of its own leaves the operator's caret and selection alone, so a

@@ -53,6 +53,7 @@ INT_PTR DialogWindow::Init(CDialogEx &dialog, HWND hwnd)
 
 void DialogWindow::Destroyed(CDialogEx &dialog)
 {
+    dialog.KillAllTimers();
     // Whatever a worker queued, and will queue, is for controls that are now gone.
     dialog.m_queue.Close();
     dialog.m_window->hwnd.store(nullptr);
@@ -79,6 +80,9 @@ INT_PTR CALLBACK DialogWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
     case WM_SYSCOMMAND:
         dialog->SendSysCommand(static_cast<UINT>(wParam), lParam);
         SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 0);
+        return TRUE;
+    case WM_TIMER:
+        dialog->SendTimer(static_cast<UINT_PTR>(wParam));
         return TRUE;
     case kRunQueueMessage:
         dialog->m_queue.RunPending();
@@ -136,6 +140,7 @@ void CDialogEx::EndDialog(int nResult)
 {
     if (!m_window)
         return;
+    KillAllTimers();
     m_window->ended = true;
     m_window->result = nResult;
     if (HWND hwnd = m_window->hwnd.load())
@@ -158,6 +163,18 @@ void CDialogEx::DefaultSysCommand(UINT nID, LPARAM lParam)
 {
     if (HWND hwnd = m_window ? m_window->hwnd.load() : nullptr)
         DefWindowProcW(hwnd, WM_SYSCOMMAND, nID, lParam);
+}
+
+bool CDialogEx::StartWindowTimer(UINT_PTR nIDEvent, UINT nElapse)
+{
+    HWND hwnd = m_window ? m_window->hwnd.load() : nullptr;
+    return hwnd != nullptr && ::SetTimer(hwnd, nIDEvent, nElapse, nullptr) != 0;
+}
+
+void CDialogEx::StopWindowTimer(UINT_PTR nIDEvent)
+{
+    if (HWND hwnd = m_window ? m_window->hwnd.load() : nullptr)
+        ::KillTimer(hwnd, nIDEvent);
 }
 
 void CDialogEx::PostWake()

@@ -58,6 +58,29 @@ bool IsEnabled(WindowHandle window)
     return IsWindowEnabled(HwndOf(window)) != FALSE;
 }
 
+bool IsChecked(WindowHandle button)
+{
+    return SendMessageW(HwndOf(button), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SetChecked(WindowHandle button, bool checked)
+{
+    SendMessageW(HwndOf(button), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+CRect WindowRect(WindowHandle window)
+{
+    RECT rect {};
+    ::GetWindowRect(HwndOf(window), &rect);
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void SetWindowRect(WindowHandle window, const CRect &rect)
+{
+    ::SetWindowPos(HwndOf(window), nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+        SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // One EM_REPLACESEL at the end, with the operator's selection put back after it. The view stays
 // on the line the operator scrolled to, unless it showed the end, which it then follows.
 void AppendToEdit(WindowHandle window, std::u16string_view text)

@@ -8,7 +8,7 @@
 
 #include "apps/invocation/key_sources.h"
 #include "apps/invocation/keys_file.h"
-#include "apps/invocation/utf8_text.h"
+#include "platform/runtime/utf8_text.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
@@ -213,7 +213,7 @@ TEST(Utf8Text, DecodesWellFormedAndReplacesMalformedBytes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.utf8);
-        EXPECT_EQ(invocation::Utf8ToUtf16(c.utf8), c.utf16);
+        EXPECT_EQ(platform::Utf8ToUtf16(c.utf8), c.utf16);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/invocation/system_text.h"
-#include "apps/invocation/utf8_text.h"
+#include "platform/runtime/utf8_text.h"
 #include "tests/support/ansi_encoding.h"
 
 namespace {
@@ -53,7 +53,7 @@ public:
 bool IsUtf8(const std::string &text)
 {
     // Reading replaces every malformed byte, so only UTF-8 comes back unchanged.
-    return invocation::Utf16ToUtf8(invocation::Utf8ToUtf16(text)) == text;
+    return platform::Utf16ToUtf8(platform::Utf8ToUtf16(text)) == text;
 }
 
 TEST(SystemErrorText, IsUtf8WhateverTheMessagesEncoding)

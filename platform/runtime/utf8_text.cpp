@@ -1,8 +1,8 @@
-#include "apps/invocation/utf8_text.h"
+#include "platform/runtime/utf8_text.h"
 
 #include <cstdint>
 
-namespace invocation {
+namespace platform {
 
 std::u16string Utf8ToUtf16(std::string_view text)
 {
@@ -83,4 +83,4 @@ std::string Utf16ToUtf8(std::u16string_view text)
     return out;
 }
 
-} // namespace invocation
+} // namespace platform
