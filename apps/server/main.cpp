@@ -178,6 +178,11 @@ try {
         std::cerr << kProgram << ": " << error << "\n";
         return kExitCannotStart;
     }
+    // Ctrl+C is taken over before the first line: whoever reads the port from it may stop the
+    // server at once, and that must end in the summary, not in the signal's default death.
+    asio::io_context signals;
+    asio::signal_set stopSignals(signals, SIGINT, SIGTERM);
+
     // The first line names the port, so a script that asked for port 0 can read it; a server
     // whose port nobody can read is stopped at once.
     std::cout << "listening on " << config.bindAddress << ":" << port << "\n";
@@ -199,8 +204,6 @@ try {
         return invocation::kExitWriteFailed;
     }
 
-    asio::io_context signals;
-    asio::signal_set stopSignals(signals, SIGINT, SIGTERM);
     refserver::WorkerCounts total;
     std::vector<std::uint64_t> connectionsEach;
     std::string missing;
