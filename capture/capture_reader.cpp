@@ -92,14 +92,14 @@ public:
             ++skipped;
             return;
         }
-        const std::size_t ipHeader = (frame[ip] & 0x0FU) * 4U;
+        const std::size_t ipHeader = static_cast<std::size_t>(frame[ip] & 0x0FU) * 4U;
         const std::size_t ipTotal = Net16(frame, ip + 2);
         const std::size_t tcp = ip + ipHeader;
         if (frame.size() < tcp + 20 || ipTotal < ipHeader + 20 || frame.size() < ip + ipTotal) {
             ++skipped;
             return;
         }
-        const std::size_t tcpHeader = (frame[tcp + 12] >> 4) * 4U;
+        const std::size_t tcpHeader = static_cast<std::size_t>(frame[tcp + 12] >> 4) * 4U;
         if (ipTotal < ipHeader + tcpHeader) {
             ++skipped;
             return;
