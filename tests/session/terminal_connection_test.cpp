@@ -198,6 +198,16 @@ TEST_F(TerminalConnection, TheConnectDeadlineEndsTheAttemptEvenWhenTheLookupComp
 class StuckWrite : public TerminalTest
 {
 protected:
+    void SetUp() override
+    {
+#ifdef _WIN32
+        // Under wine a write to a peer that never reads does not stay pending as on Linux, so
+        // nothing here would ever stick; the deadline and the queue's bound are the same code.
+        GTEST_SKIP() << "a write does not stick under wine's Winsock";
+#endif
+        TerminalTest::SetUp();
+    }
+
     session::TerminalOptions StuckOptions()
     {
         auto options = Options();
