@@ -127,11 +127,12 @@ TEST(CaptureReader, ReadsTcpdumpPcapOverEthernetOnceEachByteWhateverTheByteOrder
 TEST(CaptureReader, RefusesWhatIsNoCaptureOrEndsInsideARecord)
 {
     auto pcapng = capture::WritePcapng(SampleConversations());
-    pcapng.resize(pcapng.size() - 10);
+    // Cut by erasing, not resize: GCC 12's sanitizer build reads resize(size() - n) as a growth.
+    pcapng.erase(pcapng.end() - 10, pcapng.end());
     PcapBuilder pcap(false);
     pcap.Packet(1, {0x7F000001, 0x7F000001, 1, 2, 0, 0, 0, capture::kTcpAck}, Pattern(10, 1));
     auto cutPcap = pcap.File();
-    cutPcap.resize(cutPcap.size() - 3);
+    cutPcap.erase(cutPcap.end() - 3, cutPcap.end());
     struct Case
     {
         const char *name;
