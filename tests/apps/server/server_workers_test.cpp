@@ -2,6 +2,8 @@
 // in at any of them are answered, the kernel spreads connections over all of them, and a stop
 // (SIGTERM or Ctrl+C's SIGINT at the parent) prints one line with every worker's counts added.
 // Also how many workers --workers 0 picks. Linux only: the workers are processes on SO_REUSEPORT.
+// GCC 12 reports std::regex's insides as maybe uninitialised in the sanitizer builds.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <csignal>
 #include <memory>
 #include <regex>
