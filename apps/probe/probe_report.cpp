@@ -6,7 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/invocation/xml_text.h"
+
 namespace probe {
+
+using invocation::EscapeXml;
 
 namespace {
 
@@ -41,30 +45,6 @@ const char *StartName(CanaryStart start)
         return "unanswered";
     }
     return "unanswered";
-}
-
-std::string XmlEscaped(const std::string &text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 std::string SecondsText(double seconds)
@@ -181,14 +161,14 @@ std::string JunitXml(const std::vector<ScenarioResult> &results,
         const bool failed = result.outcome.verdict == Verdict::Fail;
         failures += failed ? 1 : 0;
         cases += "    <testcase classname=\"brelvane-probe\" name=\""
-            + XmlEscaped(result.scenario->name) + "\" time=\"" + SecondsText(seconds) + "\">\n";
+            + EscapeXml(result.scenario->name) + "\" time=\"" + SecondsText(seconds) + "\">\n";
         if (failed) {
-            cases += "      <failure message=\"" + XmlEscaped(result.outcome.detail) + "\">"
-                + XmlEscaped(std::string(result.scenario->purpose) + ": " + result.outcome.detail)
+            cases += "      <failure message=\"" + EscapeXml(result.outcome.detail) + "\">"
+                + EscapeXml(std::string(result.scenario->purpose) + ": " + result.outcome.detail)
                 + "</failure>\n";
         }
         cases += "      <system-out>"
-            + XmlEscaped(
+            + EscapeXml(
                 std::string(VerdictName(result.outcome.verdict)) + ": " + result.outcome.detail)
             + "</system-out>\n";
         cases += "    </testcase>\n";
@@ -196,17 +176,17 @@ std::string JunitXml(const std::vector<ScenarioResult> &results,
     for (const auto &c : extra) {
         total += c.seconds;
         failures += c.failed ? 1 : 0;
-        cases += "    <testcase classname=\"brelvane-probe\" name=\"" + XmlEscaped(c.name)
+        cases += "    <testcase classname=\"brelvane-probe\" name=\"" + EscapeXml(c.name)
             + "\" time=\"" + SecondsText(c.seconds) + "\">\n";
         if (c.failed)
-            cases += "      <failure message=\"" + XmlEscaped(c.detail) + "\"/>\n";
-        cases += "      <system-out>" + XmlEscaped(c.detail) + "</system-out>\n    </testcase>\n";
+            cases += "      <failure message=\"" + EscapeXml(c.detail) + "\"/>\n";
+        cases += "      <system-out>" + EscapeXml(c.detail) + "</system-out>\n    </testcase>\n";
     }
     const std::string tests = std::to_string(results.size() + extra.size());
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"brelvane-probe\" "
            "tests=\""
         + tests + "\" failures=\"" + std::to_string(failures) + "\" time=\"" + SecondsText(total)
-        + "\">\n  <testsuite name=\"brelvane-probe " + XmlEscaped(target) + "\" tests=\"" + tests
+        + "\">\n  <testsuite name=\"brelvane-probe " + EscapeXml(target) + "\" tests=\"" + tests
         + "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" skipped=\"0\" time=\""
         + SecondsText(total) + "\">\n" + cases + "  </testsuite>\n</testsuites>\n";
 }

@@ -15,20 +15,6 @@
 using namespace dialogtest;
 using namespace uitest;
 
-namespace {
-
-std::vector<std::string> ButtonTexts(const MessageBoxRecorder &boxes)
-{
-    std::vector<std::string> texts;
-    for (const platform::ShownMessageBox &box : boxes.Shown()) {
-        for (const std::u16string &button : box.buttonTexts)
-            texts.push_back(Utf8(button));
-    }
-    return texts;
-}
-
-} // namespace
-
 TEST(FrameworkLanguage, TheWindowsBoxesAndEditMenusAreChinese)
 {
     MessageBoxRecorder boxes;
@@ -45,7 +31,7 @@ TEST(FrameworkLanguage, TheWindowsBoxesAndEditMenusAreChinese)
     theApp.InitInstance();
 
     EXPECT_EQ(boxes.Texts(), std::vector<std::string> {"请输入IP与端口"});
-    EXPECT_EQ(ButtonTexts(boxes), std::vector<std::string> {"确定"});
+    EXPECT_EQ(boxes.ButtonTexts(), std::vector<std::string> {"确定"});
     EXPECT_TRUE(menuTexts.contains(QStringLiteral("复制(&C)")))
         << menuTexts.join(u',').toStdString();
     EXPECT_FALSE(menuTexts.contains(QStringLiteral("&Copy")));

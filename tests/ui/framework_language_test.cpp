@@ -10,20 +10,6 @@
 using namespace dialogtest;
 using namespace uitest;
 
-namespace {
-
-std::vector<std::string> ButtonTexts(const MessageBoxRecorder &boxes)
-{
-    std::vector<std::string> texts;
-    for (const platform::ShownMessageBox &box : boxes.Shown()) {
-        for (const std::u16string &button : box.buttonTexts)
-            texts.push_back(Utf8(button));
-    }
-    return texts;
-}
-
-} // namespace
-
 TEST(FrameworkLanguage, TheStartUpFailureBoxReadsQueDing)
 {
 #ifdef _WIN32
@@ -38,5 +24,5 @@ TEST(FrameworkLanguage, TheStartUpFailureBoxReadsQueDing)
     MessageBoxRecorder boxes;
     EXPECT_EQ(theApp.InitInstance(), platform::FALSE);
     platform::SetSocketStartupForTest(previous);
-    EXPECT_EQ(ButtonTexts(boxes), std::vector<std::string> {"确定"});
+    EXPECT_EQ(boxes.ButtonTexts(), std::vector<std::string> {"确定"});
 }

@@ -1,8 +1,11 @@
 #include "apps/load/report/report_html.h"
 
+#include "apps/invocation/xml_text.h"
 #include "apps/load/report/svg_chart.h"
 
 namespace loadreport {
+
+using invocation::EscapeXml;
 
 namespace {
 

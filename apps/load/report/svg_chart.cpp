@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "apps/invocation/xml_text.h"
+
 namespace loadreport {
+
+using invocation::EscapeXml;
 
 namespace {
 
@@ -45,30 +49,6 @@ double NiceCeiling(double value)
 }
 
 } // namespace
-
-std::string EscapeXml(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string RenderSvgChart(const LineChart &chart)
 {

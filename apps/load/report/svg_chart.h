@@ -26,7 +26,4 @@ struct LineChart
 
 std::string RenderSvgChart(const LineChart &chart);
 
-// Text with &, <, > and " replaced by their entities.
-std::string EscapeXml(std::string_view text);
-
 } // namespace loadreport

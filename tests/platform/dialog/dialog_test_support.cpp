@@ -69,4 +69,14 @@ std::vector<std::string> MessageBoxRecorder::Texts() const
     return texts;
 }
 
+std::vector<std::string> MessageBoxRecorder::ButtonTexts() const
+{
+    std::vector<std::string> texts;
+    for (const auto &box : m_shown) {
+        for (const std::u16string &button : box.buttonTexts)
+            texts.push_back(Utf8(button));
+    }
+    return texts;
+}
+
 } // namespace dialogtest

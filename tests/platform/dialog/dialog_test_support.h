@@ -101,6 +101,8 @@ public:
 
     const std::vector<platform::ShownMessageBox> &Shown() const { return m_shown; }
     std::vector<std::string> Texts() const;
+    // Every shown box's button texts, in order, as UTF-8.
+    std::vector<std::string> ButtonTexts() const;
 
 private:
     std::vector<platform::ShownMessageBox> m_shown;
