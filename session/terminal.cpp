@@ -221,7 +221,21 @@ void Terminal::MaybeEndDrain()
         CloseConnection({}, true);
 }
 
-void Terminal::CloseConnection(std::error_code reason, bool byUs, bool writeTimedOut)
+bool Terminal::DropConnection(std::optional<Duration> offlineFor)
+{
+    if (m_state != State::Connected || m_stopping || m_draining)
+        return false;
+    // A zero linger turns the close into a reset, and leaves no TIME_WAIT behind: a storm of
+    // thousands would otherwise hold as many local ports for a minute.
+    std::error_code ignored;
+    m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    m_dropping = true;
+    CloseConnection(asio::error::connection_reset, false, false, offlineFor);
+    return true;
+}
+
+void Terminal::CloseConnection(
+    std::error_code reason, bool byUs, bool writeTimedOut, std::optional<Duration> reconnectAfter)
 {
     const std::size_t unanswered = m_replies.Clear();
     CancelTrafficTimers();
@@ -242,9 +256,10 @@ void Terminal::CloseConnection(std::error_code reason, bool byUs, bool writeTime
         m_observer.OnUnrecognised(*this, item.bytes);
     m_items.clear();
 
-    DisconnectedEvent event {reason, byUs, unanswered, {}, writeTimedOut};
+    DisconnectedEvent event {reason, byUs, unanswered, {}, writeTimedOut, m_dropping};
+    m_dropping = false;
     if (!byUs && !m_draining && !m_stopping && m_options.reconnect.enabled) {
-        const Duration delay = m_backoff.Next();
+        const Duration delay = reconnectAfter ? *reconnectAfter : m_backoff.Next();
         event.reconnectIn = delay;
         m_observer.OnDisconnected(*this, event);
         return ScheduleReconnect(delay);

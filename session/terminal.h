@@ -12,6 +12,7 @@
 #include <asio/steady_timer.hpp>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "protocol/frame_reader.h"
@@ -49,6 +50,11 @@ public:
     // On the io_context thread: queue one heartbeat now, when connected and not stopping.
     void SendHeartbeat();
 
+    // On the io_context thread: ends the connection as a lost link would, the server seeing a
+    // reset, and comes back by the reconnect policy: after offlineFor when given, else after the
+    // backoff's next wait. False (and nothing done) when not connected or stopping.
+    bool DropConnection(std::optional<Duration> offlineFor = std::nullopt);
+
     std::uint64_t Id() const { return m_options.id; }
     const TerminalOptions &Options() const { return m_options; }
 
@@ -73,7 +79,8 @@ private:
     void DoStop(StopMode mode);
     void BeginDrain();
     void MaybeEndDrain();
-    void CloseConnection(std::error_code reason, bool byUs, bool writeTimedOut = false);
+    void CloseConnection(std::error_code reason, bool byUs, bool writeTimedOut = false,
+        std::optional<Duration> reconnectAfter = std::nullopt);
     void Finish();
 
     // Traffic on a connection (terminal_traffic.cpp).
@@ -108,6 +115,7 @@ private:
     unsigned m_generation = 0;
     bool m_stopping = false;
     bool m_draining = false;
+    bool m_dropping = false; // the connection ends by DropConnection
     bool m_writing = false;
     unsigned m_writeSerial = 0; // which write the write deadline is for
     bool m_replyTimerArmed = false;

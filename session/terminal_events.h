@@ -85,6 +85,9 @@ struct DisconnectedEvent
     std::optional<Duration> reconnectIn; // set when a new connection will be tried
     // A write did not complete within the write timeout (reason is then timed_out).
     bool writeTimedOut = false;
+    // Ended by Terminal::DropConnection (reason connection_reset): an outage played on purpose,
+    // not a fault of the server's.
+    bool dropped = false;
 };
 
 // A frame was not queued: the frames waiting behind a write under way had reached the bound.

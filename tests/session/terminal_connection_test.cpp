@@ -2,6 +2,8 @@
 // comes back after the server drops it, and how it ends.
 #include "tests/session/terminal_fixture.h"
 
+#include <atomic>
+
 #include "protocol/terminal_messages.h"
 
 namespace sessiontest {
@@ -109,6 +111,43 @@ TEST_F(TerminalConnection, ReconnectsAndLogsInAgainAfterTheServerDropsIt)
             EXPECT_EQ(next->origin, session::FrameOrigin::Login);
         }
     }
+}
+
+// An outage played on purpose: the server sees the connection end, the terminal stays away for
+// the time asked (not the backoff's), then logs in again; only a connected terminal can be dropped.
+TEST_F(TerminalConnection, DropConnectionEndsTheLinkAndComesBackAfterTheOutage)
+{
+    auto options = Options();
+    options.reconnect = {true, session::Seconds(0.01), session::Seconds(0.02), 0.0};
+    std::atomic<int> drops {0};
+    std::atomic<bool> refusedWhileAway {false};
+    log.onEvent = [&](session::Terminal &terminal, const Event &event) {
+        if (event.kind == "sent" && event.origin == session::FrameOrigin::Login && drops == 0) {
+            ++drops;
+            EXPECT_TRUE(terminal.DropConnection(session::Seconds(0.3)));
+            refusedWhileAway = !terminal.DropConnection();
+        }
+    };
+    Start(std::move(options));
+
+    auto first = server.Accept();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->WaitForClientClose());
+    const auto away = std::chrono::steady_clock::now();
+    auto second = server.Accept();
+    ASSERT_TRUE(second);
+    EXPECT_GE(std::chrono::steady_clock::now() - away, std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitForFrames(*second, 1));
+    EXPECT_EQ(FramesOf(second->Received()).front().header.msgType, protocol::MSG_LOGIN);
+
+    ASSERT_TRUE(log.WaitFor("connected", 2));
+    EXPECT_TRUE(refusedWhileAway);
+    const auto disconnected = log.Of("disconnected");
+    ASSERT_EQ(disconnected.size(), 1u);
+    EXPECT_TRUE(disconnected.front().dropped);
+    EXPECT_FALSE(disconnected.front().byUs);
+    ASSERT_TRUE(disconnected.front().duration);
+    EXPECT_EQ(*disconnected.front().duration, session::Seconds(0.3));
 }
 
 TEST_F(TerminalConnection, WithoutReconnectADropEndsTheTerminal)

@@ -43,6 +43,7 @@ struct Event
     std::size_t unanswered = 0; // disconnected: frames owed; dropped: frames already queued
     bool byUs = false;
     bool writeTimedOut = false; // disconnected: a write did not complete in time
+    bool dropped = false; // disconnected: ended by DropConnection
     std::vector<std::uint8_t> bytes {};
 };
 
@@ -105,7 +106,8 @@ public:
                 .duration = e.reconnectIn,
                 .unanswered = e.unanswered,
                 .byUs = e.byUs,
-                .writeTimedOut = e.writeTimedOut});
+                .writeTimedOut = e.writeTimedOut,
+                .dropped = e.dropped});
     }
     void OnError(session::Terminal &t, const session::ErrorEvent &e) override
     {
