@@ -55,6 +55,8 @@ struct RunOptions
     std::optional<std::string> routeFile;
     std::optional<double> duration;
     bool reconnect = false;
+    std::optional<double> stormAt;
+    std::optional<double> stormShare;
     bool inFlight = false;
     double replyTimeout = 5;
     double connectTimeout = 10;
@@ -74,6 +76,7 @@ int Refuse(const std::string &message)
 }
 
 constexpr invocation::NumberRule kThreadsRule {true, 1, 1024, "", ""};
+constexpr invocation::NumberRule kShareRule {false, 1e-6, 1, "", ""};
 
 const char *const kFooter = R"(Commands:
   merge REPORT.json... [--report OUT.json]
@@ -219,6 +222,18 @@ std::optional<loadrun::LoadPlan> MakePlan(
     if (o.duration)
         plan.duration = session::Seconds(*o.duration);
     plan.reconnect = o.reconnect;
+    if (o.stormShare && !o.stormAt) {
+        message = "--storm-share needs --storm-at";
+        return std::nullopt;
+    }
+    if (o.stormAt) {
+        if (o.duration && *o.stormAt >= *o.duration) {
+            message = "--storm-at must be before the end of --duration";
+            return std::nullopt;
+        }
+        plan.storm = loadrun::StormPlan {session::Seconds(*o.stormAt), o.stormShare.value_or(1)};
+        plan.reconnect = true;
+    }
     plan.keepOneInFlight = o.inFlight;
     plan.replyTimeout = session::Seconds(o.replyTimeout);
     plan.connectTimeout = session::Seconds(o.connectTimeout);
@@ -322,6 +337,11 @@ int Main(int argc, char **argv)
         "Seconds to run; without it, until Ctrl+C");
     app.add_flag(
         "--reconnect", o.reconnect, "Reconnect and log in again when the server drops a terminal");
+    line.AddNumber("--storm-at", o.stormAt, invocation::kSecondsRule,
+        "Seconds into the run to reset every connection at once (a reconnect storm; implies "
+        "--reconnect): the report gives the time until 50 %, 99 % and all are logged in again");
+    line.AddNumber("--storm-share", o.stormShare, kShareRule,
+        "Fraction of the terminals the storm resets (0 to 1, spread evenly; default 1)");
     app.add_flag("--in-flight", o.inFlight,
         "Closed loop: each terminal sends its next heartbeat as soon as the last frame is "
         "answered or timed out (one frame in flight: a late reply sends nothing)");

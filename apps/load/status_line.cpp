@@ -13,6 +13,20 @@ std::string Ms(std::uint64_t micros)
     return loadreport::MillisecondsText(micros) + " ms";
 }
 
+std::string StormText(const loadreport::StormRecovery &s)
+{
+    auto until = [&](double fraction) {
+        const std::optional<std::uint64_t> micros = s.MicrosUntil(fraction);
+        return micros ? Ms(*micros) : std::string("not reached");
+    };
+    char at[32];
+    (void)std::snprintf(at, sizeof at, "%g", s.atSeconds);
+    return "; storm at " + std::string(at) + " s: " + std::to_string(s.affected) + " reset, "
+        + std::to_string(s.recoveryMicros.TotalCount()) + " logged in again (50 % " + until(0.5)
+        + ", 99 % " + until(0.99) + ", all " + until(1.0) + "), " + std::to_string(s.refused)
+        + " refused and " + std::to_string(s.connectTimeouts) + " timed-out connects meanwhile";
+}
+
 } // namespace
 
 std::string StatusLine(const loadrun::LiveStatus &s)
@@ -52,7 +66,8 @@ std::string SummaryLine(const loadrun::RunResult &result)
         + (lateness.TotalCount() == 0
                 ? std::string()
                 : "; heartbeat lateness p50 " + Ms(lateness.ValueAtQuantile(0.5)) + " p99 "
-                    + Ms(lateness.ValueAtQuantile(0.99)) + " max " + Ms(lateness.Max()));
+                    + Ms(lateness.ValueAtQuantile(0.99)) + " max " + Ms(lateness.Max()))
+        + (r.storm ? StormText(*r.storm) : std::string());
 }
 
 } // namespace loadcmd

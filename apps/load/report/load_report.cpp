@@ -61,7 +61,46 @@ LogHistogram HistogramFrom(const json &latency, const std::string &where)
     return histogram;
 }
 
+json MillisOrNull(std::optional<std::uint64_t> micros)
+{
+    return micros ? json(Millis(*micros)) : json(nullptr);
+}
+
+json StormJson(const StormRecovery &s)
+{
+    return json {{"at_s", s.atSeconds}, {"share", s.share}, {"affected", s.affected},
+        {"logged_in_again", s.recoveryMicros.TotalCount()}, {"refused", s.refused},
+        {"connect_timeouts", s.connectTimeouts},
+        {"recovery_ms",
+            {{"p50", MillisOrNull(s.MicrosUntil(0.5))}, {"p99", MillisOrNull(s.MicrosUntil(0.99))},
+                {"all", MillisOrNull(s.MicrosUntil(1.0))},
+                {"histogram", HistogramJson(s.recoveryMicros)}}}};
+}
+
+StormRecovery StormFrom(const json &j)
+{
+    StormRecovery s;
+    s.atSeconds = j.at("at_s").get<double>();
+    s.share = j.at("share").get<double>();
+    s.affected = j.at("affected").get<std::uint64_t>();
+    s.refused = j.at("refused").get<std::uint64_t>();
+    s.connectTimeouts = j.at("connect_timeouts").get<std::uint64_t>();
+    s.recoveryMicros = HistogramFrom(j.at("recovery_ms"), "storm.recovery_ms");
+    if (s.recoveryMicros.TotalCount() > s.affected)
+        throw ReadError {"storm: more terminals logged in again than were affected"};
+    return s;
+}
+
 } // namespace
+
+std::optional<std::uint64_t> StormRecovery::MicrosUntil(double fraction) const
+{
+    const auto rank
+        = static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(affected)));
+    if (affected == 0 || rank > recoveryMicros.TotalCount())
+        return std::nullopt;
+    return recoveryMicros.ValueAtRank(rank);
+}
 
 std::string ReportToJson(const Report &r)
 {
@@ -78,7 +117,7 @@ std::string ReportToJson(const Report &r)
     for (const auto &[first, last] : r.shard.imeiRanges)
         ranges.push_back(json::array({first, last}));
 
-    const json j {
+    json j {
         {"terminals",
             {{"target", r.targetTerminals}, {"connected", r.connectedTerminals},
                 {"logged_in", r.loggedInTerminals}}},
@@ -101,6 +140,8 @@ std::string ReportToJson(const Report &r)
             {{"count", r.shard.count}, {"indexes", r.shard.indexes},
                 {"imei_ranges", std::move(ranges)}}},
     };
+    if (r.storm)
+        j["storm"] = StormJson(*r.storm);
     return j.dump(2) + "\n";
 }
 
@@ -144,6 +185,8 @@ ReportResult ReportFromJson(std::string_view text, std::string_view name)
         for (const json &range : s.at("imei_ranges"))
             r.shard.imeiRanges.emplace_back(
                 range.at(0).get<std::int64_t>(), range.at(1).get<std::int64_t>());
+        if (j.contains("storm"))
+            r.storm = StormFrom(j.at("storm"));
     } catch (const ReadError &e) {
         result.error = prefix + e.what;
     } catch (const json::exception &e) {

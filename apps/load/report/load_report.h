@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,25 @@ struct ShardInfo
     friend bool operator==(const ShardInfo &, const ShardInfo &) = default;
 };
 
+// A reconnect storm: the connections of `affected` terminals were reset at once, atSeconds into
+// the run, and each came back by its reconnect backoff. recoveryMicros holds, for each that logged
+// in again, the time from the storm to its login's answer; refused and connectTimeouts are the
+// failed attempts of affected terminals between the storm and their login.
+struct StormRecovery
+{
+    double atSeconds = 0;
+    double share = 1; // of the terminals, chosen evenly over the run's order
+    std::uint64_t affected = 0; // connected at the storm, and reset
+    std::uint64_t refused = 0;
+    std::uint64_t connectTimeouts = 0;
+    LogHistogram recoveryMicros;
+
+    // The time from the storm until this fraction (0..1] of the affected terminals had logged in
+    // again; none when fewer did before the run ended.
+    std::optional<std::uint64_t> MicrosUntil(double fraction) const;
+    friend bool operator==(const StormRecovery &, const StormRecovery &) = default;
+};
+
 struct Report
 {
     std::uint64_t targetTerminals = 0;
@@ -73,14 +93,14 @@ struct Report
     LogHistogram lateRttMicros;
     std::vector<SeriesPoint> series; // ascending time
     ShardInfo shard;
+    std::optional<StormRecovery> storm; // a run with --storm-at
 
     friend bool operator==(const Report &, const Report &) = default;
 };
 
 // Pretty-printed JSON with the keys terminals, frames_sent, frames_dropped, frames_received,
-// late_replies,
-// bytes_sent, bytes_received, reconnects, errors, connect_ms, rtt_ms, late_rtt_ms, series and
-// shard.
+// late_replies, bytes_sent, bytes_received, reconnects, errors, connect_ms, rtt_ms, late_rtt_ms,
+// series and shard, and storm when there was one.
 std::string ReportToJson(const Report &report);
 
 struct ReportResult

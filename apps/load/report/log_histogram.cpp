@@ -76,7 +76,13 @@ std::uint64_t LogHistogram::ValueAtQuantile(double q) const
         return 0;
     q = std::clamp(q, 0.0, 1.0);
     // The rank of the value asked for, 1-based: the median of 2 values is the first.
-    auto rank = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(m_total)));
+    return ValueAtRank(static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(m_total))));
+}
+
+std::uint64_t LogHistogram::ValueAtRank(std::uint64_t rank) const
+{
+    if (m_total == 0)
+        return 0;
     rank = std::clamp<std::uint64_t>(rank, 1, m_total);
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < m_counts.size(); ++i) {

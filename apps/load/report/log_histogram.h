@@ -35,6 +35,8 @@ public:
     // The value at or below which a fraction q (0..1) of the recorded values lie: the highest
     // value of the bucket holding that rank, never above Max(). 0 when nothing was recorded.
     std::uint64_t ValueAtQuantile(double q) const;
+    // The same for a 1-based rank, clamped to 1..TotalCount().
+    std::uint64_t ValueAtRank(std::uint64_t rank) const;
 
     // The buckets with a count, lowest first.
     std::vector<Bucket> NonEmptyBuckets() const;

@@ -1,5 +1,8 @@
 #include "apps/load/report/report_html.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "apps/invocation/xml_text.h"
 #include "apps/load/report/svg_chart.h"
 
@@ -36,12 +39,54 @@ std::string LatencyRow(const std::string &name, const LogHistogram &h)
         + "</td></tr>\n";
 }
 
+std::string NumberText(double value)
+{
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 std::string ShardText(const ShardInfo &shard)
 {
     std::string text;
     for (std::uint32_t index : shard.indexes)
         text += (text.empty() ? "" : ", ") + std::to_string(index);
     return text + " of " + std::to_string(shard.count);
+}
+
+std::string UntilText(const StormRecovery &s, double fraction)
+{
+    const std::optional<std::uint64_t> micros = s.MicrosUntil(fraction);
+    return micros ? MillisecondsText(*micros) + " ms" : "not reached";
+}
+
+// The storm's rows and its recovery curve: the share of the reset terminals logged in again, by
+// the seconds since the storm, read from the recovery histogram's buckets.
+std::string StormSection(const StormRecovery &s)
+{
+    std::string rows = "<h2>Reconnect storm</h2>\n<table>\n";
+    rows += Row(
+        "storm at (s into the run) / share", NumberText(s.atSeconds) + " / " + NumberText(s.share));
+    rows += Row("terminals reset", std::to_string(s.affected));
+    rows += Row("logged in again", std::to_string(s.recoveryMicros.TotalCount()));
+    rows += Row("50 % logged in again after", UntilText(s, 0.5));
+    rows += Row("99 % logged in again after", UntilText(s, 0.99));
+    rows += Row("all logged in again after", UntilText(s, 1.0));
+    rows += Row("refused connects meanwhile", std::to_string(s.refused));
+    rows += Row("timed-out connects meanwhile", std::to_string(s.connectTimeouts));
+    rows += "</table>\n";
+
+    LineChart curve {"Recovery after the storm", "% logged in again", {0}, {}};
+    ChartSeries share {"logged in again", "#2ca02c", {0}};
+    std::uint64_t seen = 0;
+    const double affected = static_cast<double>(std::max<std::uint64_t>(1, s.affected));
+    for (const LogHistogram::Bucket &b : s.recoveryMicros.NonEmptyBuckets()) {
+        seen += b.count;
+        curve.xs.push_back(static_cast<double>(std::min(b.highest, s.recoveryMicros.Max())) / 1e6);
+        share.values.push_back(100.0 * static_cast<double>(seen) / affected);
+    }
+    curve.series = {share};
+    return rows + "<div>\n" + RenderSvgChart(curve) + "</div>\n";
 }
 
 } // namespace
@@ -95,7 +140,10 @@ std::string RenderReportHtml(const Report &r)
     page += LatencyRow("round trip", r.rttMicros);
     page += LatencyRow("late round trip", r.lateRttMicros);
     page += "</table>\n<div>\n" + RenderSvgChart(throughput) + "</div>\n<div>\n"
-        + RenderSvgChart(latency) + "</div>\n</body>\n</html>\n";
+        + RenderSvgChart(latency) + "</div>\n";
+    if (r.storm)
+        page += StormSection(*r.storm);
+    page += "</body>\n</html>\n";
     return page;
 }
 

@@ -65,6 +65,17 @@ Report MergeReports(const std::vector<Report> &reports)
         sum.connectMicros.Add(r.connectMicros);
         sum.rttMicros.Add(r.rttMicros);
         sum.lateRttMicros.Add(r.lateRttMicros);
+        if (r.storm) {
+            // The shards of one run storm at the same second of their runs: the recoveries add
+            // as the terminals do, and the times until 50 %, 99 % and all are read again from
+            // the sum.
+            if (!sum.storm)
+                sum.storm = StormRecovery {r.storm->atSeconds, r.storm->share, 0, 0, 0, {}};
+            sum.storm->affected += r.storm->affected;
+            sum.storm->refused += r.storm->refused;
+            sum.storm->connectTimeouts += r.storm->connectTimeouts;
+            sum.storm->recoveryMicros.Add(r.storm->recoveryMicros);
+        }
         for (const SeriesPoint &p : r.series) {
             SeriesPoint &s = seconds[p.time];
             s.time = p.time;

@@ -79,7 +79,9 @@ std::string RenderSvgChart(const LineChart &chart)
     for (int i = 0; i <= 4; ++i) {
         const double v = xMax * i / 4;
         svg += "<text x=\"" + Number(x(v)) + "\" y=\"" + Number(kTop + plotH + 16)
-            + "\" text-anchor=\"middle\">" + EscapeXml(TickLabel(std::round(v))) + " s</text>\n";
+            + "\" text-anchor=\"middle\">"
+            + EscapeXml(TickLabel(xMax < 10 ? std::round(v * 10) / 10 : std::round(v)))
+            + " s</text>\n";
     }
     svg += "<text x=\"14\" y=\"" + Number(kTop + plotH / 2) + "\" transform=\"rotate(-90 14 "
         + Number(kTop + plotH / 2) + ")\" text-anchor=\"middle\">" + EscapeXml(chart.unit)

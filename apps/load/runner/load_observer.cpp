@@ -62,10 +62,15 @@ void LoadObserver::OnReceived(session::Terminal &terminal, const session::Receiv
     // A server that accepts and never answers must not pass for one that serves: a terminal
     // counts as logged in once its login is answered, late or not.
     Slot &slot = m_slots[terminal.Id()];
+    std::optional<std::uint64_t> recovery;
     if (event.answered && event.answered->msgType == protocol::MSG_LOGIN && slot.connected
         && !slot.loggedIn) {
         slot.loggedIn = true;
         m_gauges.loggedIn.fetch_add(1, std::memory_order_relaxed);
+        if (slot.inStorm) {
+            slot.inStorm = false;
+            recovery = Micros(Clock::now() - m_stormAt);
+        }
     }
     // A late reply's frame was replaced when it timed out: sending again would put two in flight.
     if (m_keepOneInFlight && event.answered && !late)
@@ -91,6 +96,8 @@ void LoadObserver::OnReceived(session::Terminal &terminal, const session::Receiv
             ++totals.errors.badCheck;
             ++second.errors;
         }
+        if (recovery)
+            totals.storm.recoveryMicros.Record(*recovery);
     });
 }
 
@@ -128,7 +135,8 @@ void LoadObserver::OnDisconnected(
         m_gauges.loggedIn.fetch_sub(1, std::memory_order_relaxed);
     }
     // The server closing in order is how --drop-after and restarts look: counted as reconnects.
-    const bool reset = !event.byUs
+    // A storm's resets are ours, not the server's.
+    const bool reset = !event.byUs && !event.dropped
         && (event.reason == asio::error::connection_reset
             || event.reason == asio::error::broken_pipe
             || event.reason == asio::error::connection_aborted);
@@ -140,17 +148,20 @@ void LoadObserver::OnDisconnected(
     }
 }
 
-void LoadObserver::OnError(session::Terminal &, const session::ErrorEvent &event)
+void LoadObserver::OnError(session::Terminal &terminal, const session::ErrorEvent &event)
 {
+    const bool inStorm = m_slots[terminal.Id()].inStorm;
     m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
         switch (event.kind) {
         case session::ErrorKind::ConnectTimeout:
             ++totals.errors.connectTimeout;
+            totals.storm.connectTimeouts += inStorm ? 1 : 0;
             break;
         case session::ErrorKind::Refused:
         case session::ErrorKind::Connect: // no local port or address left, unreachable...
         case session::ErrorKind::Resolve:
             ++totals.errors.refused;
+            totals.storm.refused += inStorm ? 1 : 0;
             break;
         case session::ErrorKind::Login: // refused before the run starts; never here
         case session::ErrorKind::Position:
@@ -158,6 +169,18 @@ void LoadObserver::OnError(session::Terminal &, const session::ErrorEvent &event
         }
         ++second.errors;
     });
+}
+
+void LoadObserver::Storm(session::Terminal &terminal, Clock::time_point at)
+{
+    m_stormAt = at;
+    Slot &slot = m_slots[terminal.Id()];
+    slot.inStorm = true; // before the drop, which reports the disconnection at once
+    if (!terminal.DropConnection()) {
+        slot.inStorm = false;
+        return;
+    }
+    m_stats.Update([&](StatsTotals &totals, SecondTotals &) { ++totals.storm.affected; });
 }
 
 void LoadObserver::OnStopped(session::Terminal &)

@@ -41,6 +41,10 @@ public:
     void OnError(session::Terminal &terminal, const session::ErrorEvent &event) override;
     void OnStopped(session::Terminal &terminal) override;
 
+    // On the terminal's thread: resets its connection, when it has one, as the reconnect storm
+    // that began at `at`, and follows it until it is logged in again.
+    void Storm(session::Terminal &terminal, std::chrono::steady_clock::time_point at);
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Slot
@@ -48,6 +52,7 @@ private:
         Clock::time_point heartbeatDue {}; // when the terminal's timer is set to send the next
         bool connected = false;
         bool loggedIn = false;
+        bool inStorm = false; // reset by the storm, not logged in again yet
     };
 
     LoadStats &m_stats;
@@ -55,6 +60,7 @@ private:
     std::vector<Slot> m_slots; // by terminal id; this thread's terminals use theirs only
     session::Duration m_heartbeatEvery;
     bool m_keepOneInFlight;
+    Clock::time_point m_stormAt {};
 };
 
 std::uint64_t Micros(session::Duration duration);

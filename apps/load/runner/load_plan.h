@@ -22,6 +22,22 @@ struct PlannedTerminal
     protocol::KeyText keyText {};
 };
 
+// Resets the connections of a share of the terminals at once, at a time into the run.
+struct StormPlan
+{
+    session::Duration at {};
+    double share = 1; // 0 < share <= 1
+};
+
+// Whether the terminal at this index of the run is one a storm of this share resets: the share is
+// spread evenly over the run's order, so 0.25 takes every fourth terminal.
+inline bool InStorm(std::size_t index, double share)
+{
+    const auto before = static_cast<std::uint64_t>(static_cast<double>(index) * share);
+    const auto through = static_cast<std::uint64_t>(static_cast<double>(index + 1) * share);
+    return through > before;
+}
+
 struct LoadPlan
 {
     std::string host = "127.0.0.1";
@@ -32,7 +48,8 @@ struct LoadPlan
     std::optional<session::Duration> positionEvery; // with route
     std::optional<route::Route> route;
     std::optional<session::Duration> duration; // none: until stopped
-    bool reconnect = false;
+    bool reconnect = false; // a storm reconnects its terminals whatever this says
+    std::optional<StormPlan> storm;
     // Each terminal sends its next heartbeat as soon as the last frame is answered (or timed
     // out): a closed loop with one frame in flight, for peak round trips per second.
     bool keepOneInFlight = false;

@@ -10,6 +10,7 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <asio/signal_set.hpp>
 
 #include "apps/load/runner/load_observer.h"
@@ -63,7 +64,8 @@ session::TerminalOptions OptionsFor(const LoadPlan &plan, std::size_t index)
         o.positions = std::make_unique<session::RoutePositions>(*plan.route, playback);
     }
     o.replyTimeout = plan.replyTimeout;
-    o.reconnect.enabled = plan.reconnect;
+    // A storm's terminals must come back for the recovery to be measured.
+    o.reconnect.enabled = plan.reconnect || plan.storm.has_value();
     return o;
 }
 
@@ -124,6 +126,7 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     const Clock::time_point start = Clock::now();
     Clock::time_point nextSample = start + std::chrono::seconds(1);
     std::size_t started = 0;
+    bool stormed = false;
     std::uint64_t errorsSoFar = 0;
     std::uint64_t lateSoFar = 0;
 
@@ -161,6 +164,19 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
         }
         for (; started < due; ++started)
             terminals[started]->Start();
+        if (m_plan.storm && !stormed && now - start >= m_plan.storm->at) {
+            stormed = true;
+            // One task per thread resets its own terminals, so every connection of the share
+            // goes at (nearly) the same moment, each by the thread that owns it.
+            for (unsigned t = 0; t < threads; ++t) {
+                asio::post(workers[t]->io, [&, t, now] {
+                    for (std::size_t i = t; i < n; i += threads) {
+                        if (InStorm(i, m_plan.storm->share))
+                            workers[t]->observer->Storm(*terminals[i], now);
+                    }
+                });
+            }
+        }
         if (now >= nextSample) {
             sample();
             nextSample += std::chrono::seconds(1);
@@ -207,6 +223,11 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     report.rttMicros = t.rttMicros;
     report.lateRttMicros = t.lateRttMicros;
     report.shard = m_plan.shard;
+    if (m_plan.storm) {
+        report.storm = t.storm;
+        report.storm->atSeconds = std::chrono::duration<double>(m_plan.storm->at).count();
+        report.storm->share = m_plan.storm->share;
+    }
     terminals.clear();
     return result;
 }

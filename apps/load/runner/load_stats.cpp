@@ -21,6 +21,10 @@ void StatsTotals::Add(const StatsTotals &o)
     rttMicros.Add(o.rttMicros);
     lateRttMicros.Add(o.lateRttMicros);
     heartbeatLatenessMicros.Add(o.heartbeatLatenessMicros);
+    storm.affected += o.storm.affected;
+    storm.refused += o.storm.refused;
+    storm.connectTimeouts += o.storm.connectTimeouts;
+    storm.recoveryMicros.Add(o.storm.recoveryMicros);
 }
 
 SecondTotals LoadStats::TakeSecond()

@@ -25,6 +25,7 @@ struct StatsTotals
     loadreport::LogHistogram rttMicros; // replies within the reply timeout
     loadreport::LogHistogram lateRttMicros; // replies to frames that had timed out
     loadreport::LogHistogram heartbeatLatenessMicros; // not in the report: for the benchmark
+    loadreport::StormRecovery storm; // its time and share are the plan's, set by the run
 
     void Add(const StatsTotals &other);
 };

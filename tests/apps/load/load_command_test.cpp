@@ -286,6 +286,16 @@ TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
             "--source-addresses: 100000000 terminals need "},
         {"--port 1 --terminals 100000000 --imei-start 1 --key k",
             "; give them with --source-addresses, e.g. 127.0.0.2-127.0.0.255"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --storm-share 0.5",
+            "--storm-share needs "
+            "--storm-at"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --storm-at 5 --storm-share 0",
+            "--storm-share must be > 0"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --storm-at 5 --storm-share 1.5",
+            "--storm-share must be at most 1"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --storm-at 0", "--storm-at must be > 0"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --storm-at 10 --duration 10",
+            "--storm-at must be before the end of --duration"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);

@@ -80,6 +80,55 @@ TEST(LoadReportJson, AReportWithoutLateRepliesReadsAsNone)
     EXPECT_EQ(read.report.rttMicros, loadtest::SampleReport(4).rttMicros);
 }
 
+// The recovery is counted against every terminal the storm reset: the time until half of them
+// were back is the median only when all came back, and a share never reached is null.
+std::vector<std::uint64_t> OneTo(std::uint64_t last)
+{
+    std::vector<std::uint64_t> values;
+    for (std::uint64_t v = 1; v <= last; ++v)
+        values.push_back(v);
+    return values;
+}
+
+TEST(LoadReportJson, StormRecoveryIsTheTimeUntilAShareOfTheResetTerminalsIsBack)
+{
+    struct Case
+    {
+        const char *name;
+        loadreport::StormRecovery storm;
+        json p50, p99, all;
+    };
+    const Case cases[] = {
+        {"all back", loadtest::SampleStorm(4, {10, 20, 30, 40}), 0.02, 0.04, 0.04},
+        {"half back", loadtest::SampleStorm(4, {10, 20}), 0.02, nullptr, nullptr},
+        {"none back", loadtest::SampleStorm(4, {}), nullptr, nullptr, nullptr},
+        {"99 of 100 back", loadtest::SampleStorm(100, OneTo(99)), 0.05, 0.099, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadreport::Report r = loadtest::SampleReport(2);
+        r.storm = c.storm;
+        const std::string text = ReportToJson(r);
+        const json j = json::parse(text)["storm"];
+        EXPECT_EQ(Keys(j),
+            (std::set<std::string> {"at_s", "share", "affected", "logged_in_again", "refused",
+                "connect_timeouts", "recovery_ms"}));
+        EXPECT_EQ(j["affected"], c.storm.affected);
+        EXPECT_EQ(j["logged_in_again"], c.storm.recoveryMicros.TotalCount());
+        EXPECT_EQ(j["recovery_ms"]["p50"], c.p50);
+        EXPECT_EQ(j["recovery_ms"]["p99"], c.p99);
+        EXPECT_EQ(j["recovery_ms"]["all"], c.all);
+        const loadreport::ReportResult read = ReportFromJson(text, "storm.json");
+        ASSERT_EQ(read.error, "");
+        EXPECT_EQ(read.report, r);
+    }
+    loadreport::Report withStorm = loadtest::SampleReport(2);
+    withStorm.storm = loadtest::SampleStorm(4, {10, 20, 30, 40});
+    json tooMany = json::parse(ReportToJson(withStorm));
+    tooMany["storm"]["affected"] = 3;
+    EXPECT_NE(ReportFromJson(tooMany.dump(), "a.json").error.find("storm"), std::string::npos);
+}
+
 TEST(LoadReportJson, RefusesWhatIsNotOneOfOurReports)
 {
     struct Case

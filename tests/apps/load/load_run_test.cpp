@@ -101,6 +101,47 @@ TEST(LoadRun, TerminalsDroppedByTheServerReconnectAndLogInAgain)
     EXPECT_EQ(r.errors.reset, 0u); // an orderly close is not an error
 }
 
+// A storm resets the connections of its share at once; each comes back by its reconnect backoff
+// (never sooner than its first wait less the jitter) and logs in again, and the report counts them
+// all back. The resets are the run's own doing, not errors of the server's.
+TEST(LoadRun, AStormsTerminalsAllComeBackAndAreCounted)
+{
+    constexpr std::size_t kTerminals = 40;
+    const struct
+    {
+        double share;
+        std::uint64_t affected;
+    } cases[] = {{1.0, 40}, {0.25, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.share);
+        const auto server = loadtest::StartServer();
+        ASSERT_TRUE(server);
+        loadrun::LoadPlan plan = loadtest::Plan(server->Port(), kTerminals, 0);
+        plan.storm = loadrun::StormPlan {std::chrono::milliseconds(1500), c.share};
+        const loadreport::Report r = RunUntilLogins(plan, *server, kTerminals + c.affected);
+
+        ASSERT_TRUE(r.storm);
+#ifndef _WIN32
+        EXPECT_EQ(r.storm->affected, c.affected);
+#endif
+        EXPECT_EQ(r.storm->recoveryMicros.TotalCount(), r.storm->affected);
+        ASSERT_TRUE(r.storm->MicrosUntil(1.0));
+        // The first reconnect waits 0.5 s moved by at most a fifth.
+        EXPECT_GE(r.storm->recoveryMicros.ValueAtRank(1), 400'000u);
+        EXPECT_LE(*r.storm->MicrosUntil(0.5), *r.storm->MicrosUntil(1.0));
+        EXPECT_EQ(r.storm->share, c.share);
+        EXPECT_EQ(r.storm->atSeconds, 1.5);
+        EXPECT_EQ(r.errors.reset, 0u);
+        EXPECT_EQ(r.reconnects, r.storm->affected);
+        const auto logins = server->Counts().LoginsByImei();
+        for (std::size_t i = 0; i < kTerminals; ++i) {
+            const auto found = logins.find(kFirstImei + static_cast<std::int64_t>(i));
+            ASSERT_NE(found, logins.end()) << i;
+            EXPECT_EQ(found->second, loadrun::InStorm(i, c.share) ? 2u : 1u) << i;
+        }
+    }
+}
+
 TEST(LoadRun, TwoShardsMergedEqualOneRun)
 {
     const auto whole = loadtest::StartServer(), sharded = loadtest::StartServer();

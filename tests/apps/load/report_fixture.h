@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "apps/load/report/load_report.h"
 
@@ -41,6 +42,22 @@ inline loadreport::Report SampleReport(std::uint64_t seed, std::int64_t time = 1
     r.shard.imeiRanges
         = {{static_cast<std::int64_t>(seed * 100), static_cast<std::int64_t>(seed * 100 + 99)}};
     return r;
+}
+
+// A storm that reset `affected` terminals, of which those in recoveredMicros logged in again
+// after these times (below 128 µs each value has a bucket of its own).
+inline loadreport::StormRecovery SampleStorm(
+    std::uint64_t affected, const std::vector<std::uint64_t> &recoveredMicros)
+{
+    loadreport::StormRecovery s;
+    s.atSeconds = 12.5;
+    s.share = 0.5;
+    s.affected = affected;
+    s.refused = 3;
+    s.connectTimeouts = 1;
+    for (const std::uint64_t micros : recoveredMicros)
+        s.recoveryMicros.Record(micros);
+    return s;
 }
 
 } // namespace loadtest

@@ -74,4 +74,26 @@ TEST(ReportHtml, ShowsTheTotalsAndOneChartPointPerSecond)
     EXPECT_EQ(doc.select_nodes("//polyline").size(), 5u); // sent, received, errors, p50, p99
 }
 
+// A storm adds its rows and its recovery curve: cumulative, from 0 at the storm to the share that
+// came back.
+TEST(ReportHtml, ShowsTheStormsRecoveryCurve)
+{
+    loadreport::Report r = loadtest::SampleReport(4);
+    r.storm = loadtest::SampleStorm(4, {10, 20, 30});
+    const std::string page = loadreport::RenderReportHtml(r);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(page.c_str()));
+    EXPECT_EQ(CountNodes(doc, "svg"), 3u);
+    const auto half = doc.select_node("//tr[td='50 % logged in again after']/td[2]");
+    ASSERT_TRUE(half);
+    EXPECT_STREQ(half.node().child_value(), "0.020 ms");
+    const auto all = doc.select_node("//tr[td='all logged in again after']/td[2]");
+    ASSERT_TRUE(all);
+    EXPECT_STREQ(all.node().child_value(), "not reached");
+    const auto curve = doc.select_node("//svg[title='Recovery after the storm']/polyline");
+    ASSERT_TRUE(curve);
+    const std::string points = curve.node().attribute("points").value();
+    EXPECT_EQ(std::count(points.begin(), points.end(), ','), 4) << points; // 0 and three steps
+}
+
 } // namespace

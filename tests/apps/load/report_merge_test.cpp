@@ -37,6 +37,26 @@ TEST(ReportMerge, CountsAddAndHistogramsMerge)
     EXPECT_EQ(sum.shard.imeiRanges.size(), 2u);
 }
 
+// Shards storm at the same second of their runs: the reset terminals add up, and the times until
+// half and all are back are those of the whole fleet, not of either shard.
+TEST(ReportMerge, StormRecoveriesAddAndTheirSharesAreReadAgain)
+{
+    Report a = loadtest::SampleReport(2), b = loadtest::SampleReport(3);
+    a.storm = loadtest::SampleStorm(2, {10, 20});
+    b.storm = loadtest::SampleStorm(3, {30, 40});
+    const Report sum = MergeReports({a, b});
+    ASSERT_TRUE(sum.storm);
+    EXPECT_EQ(sum.storm->affected, 5u);
+    EXPECT_EQ(sum.storm->refused, 6u);
+    EXPECT_EQ(sum.storm->connectTimeouts, 2u);
+    EXPECT_EQ(sum.storm->atSeconds, 12.5);
+    EXPECT_EQ(sum.storm->share, 0.5);
+    EXPECT_EQ(sum.storm->MicrosUntil(0.5), 30u); // the third of five
+    EXPECT_FALSE(sum.storm->MicrosUntil(1.0)); // one of b's never came back
+    EXPECT_FALSE(MergeReports({loadtest::SampleReport(2)}).storm);
+    EXPECT_EQ(MergeReports({a, b}), MergeReports({b, a}));
+}
+
 TEST(ReportMerge, SecondsLineUpByTime)
 {
     // b started one second after a: its first second is a's second.
