@@ -158,6 +158,11 @@ void Terminal::OnConnect()
     QueueFrame(m_loginFrame, protocol::MSG_LOGIN, protocol::kLoginParam, FrameOrigin::Login);
     while (m_nextHandBuilt < m_options.handBuilt.size() && CanSend())
         QueueHandBuilt(m_options.handBuilt[m_nextHandBuilt++]);
+    // What was kept while the link was down goes right after the login, oldest first, each with
+    // the time it was made.
+    while (m_offline && !m_offline->Empty() && CanSend())
+        QueueHandBuilt(m_offline->TakeOldest(), FrameOrigin::Upload);
+    m_offline.reset();
     StartRead();
     if (m_options.positionEvery && m_options.positions && !m_positionsDone && CanSend())
         SendNextPosition();
@@ -262,7 +267,12 @@ void Terminal::CloseConnection(
         const Duration delay = reconnectAfter ? *reconnectAfter : m_backoff.Next();
         event.reconnectIn = delay;
         m_observer.OnDisconnected(*this, event);
-        return ScheduleReconnect(delay);
+        ScheduleReconnect(delay);
+        // The positions go on being made while the link is down, and are kept.
+        if (KeepsPositionsOffline() && m_options.positionEvery && m_options.positions
+            && !m_positionsDone)
+            ArmPositionTimer(*m_options.positionEvery);
+        return;
     }
     m_observer.OnDisconnected(*this, event);
     Finish();

@@ -18,6 +18,7 @@
 #include "protocol/frame_reader.h"
 #include "session/backoff.h"
 #include "session/frame_batch.h"
+#include "session/offline_positions.h"
 #include "session/reply_matcher.h"
 #include "session/terminal_events.h"
 #include "session/terminal_options.h"
@@ -87,7 +88,8 @@ private:
     bool CanSend() const;
     void QueueFrame(std::span<const std::uint8_t> frame, std::uint16_t msgType, std::uint32_t param,
         FrameOrigin origin);
-    void QueueHandBuilt(const std::vector<std::uint8_t> &frame);
+    void QueueHandBuilt(
+        const std::vector<std::uint8_t> &frame, FrameOrigin origin = FrameOrigin::HandBuilt);
     void StartWrite();
     void OnWritten(unsigned generation, std::error_code code);
     void ArmWriteDeadline(std::chrono::steady_clock::time_point at);
@@ -98,6 +100,9 @@ private:
     void OnReplyDeadline();
     void ArmHeartbeat(std::chrono::steady_clock::time_point at);
     void SendNextPosition();
+    void ArmPositionTimer(Duration after);
+    bool KeepsPositionsOffline() const;
+    void KeepOffline(std::vector<std::uint8_t> frame);
     void CancelTrafficTimers();
 
     TerminalOptions m_options;
@@ -139,6 +144,7 @@ private:
     std::vector<protocol::StreamItem> m_items;
     std::array<std::uint8_t, 2048> m_readBuffer {};
     Backoff m_backoff;
+    std::unique_ptr<OfflinePositions> m_offline; // made when the first position is kept
 };
 
 } // namespace session

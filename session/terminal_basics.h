@@ -21,7 +21,8 @@ enum class FrameOrigin
     Login,
     Heartbeat,
     Position,
-    HandBuilt
+    HandBuilt,
+    Upload, // a position kept while the link was down, sent after the next login
 };
 
 } // namespace session

@@ -99,6 +99,13 @@ struct DroppedEvent
     std::size_t queued = 0; // frames waiting when it came
 };
 
+// A position was kept while the link was down (TerminalOptions::offlinePositions).
+struct OfflineKeptEvent
+{
+    std::size_t held = 0; // positions kept now, this one included
+    bool droppedOldest = false; // the oldest kept went to make room
+};
+
 enum class ErrorKind
 {
     Resolve, // the host name could not be looked up
@@ -130,6 +137,7 @@ public:
     virtual void OnDropped(Terminal &, const DroppedEvent &) { }
     virtual void OnDisconnected(Terminal &, const DisconnectedEvent &) { }
     virtual void OnError(Terminal &, const ErrorEvent &) { }
+    virtual void OnOfflineKept(Terminal &, const OfflineKeptEvent &) { }
     // A route without loop has played its last point.
     virtual void OnPositionsDone(Terminal &) { }
     // The terminal has ended: nothing more is reported and no handler of it is pending.

@@ -46,6 +46,10 @@ struct TerminalOptions
     std::size_t frameLimit
         = 0; // after this many frames (login included) the terminal ends; 0: none
     ReconnectPolicy reconnect;
+    // Positions kept while the terminal waits to reconnect, and uploaded in order after its next
+    // login; the oldest goes when more come. 0: none are kept. At most maxQueuedFrames are taken
+    // at the login, the rest dropped and reported.
+    std::size_t offlinePositions = 0;
 };
 
 } // namespace session

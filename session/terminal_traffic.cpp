@@ -42,13 +42,13 @@ void Terminal::QueueFrame(std::span<const std::uint8_t> frame, std::uint16_t msg
         BeginDrain();
 }
 
-void Terminal::QueueHandBuilt(const std::vector<std::uint8_t> &frame)
+void Terminal::QueueHandBuilt(const std::vector<std::uint8_t> &frame, FrameOrigin origin)
 {
     // A hand-built frame's length field may disagree with its size, which the decoder refuses;
     // its header's type and parameter still label its events (it has at least 20 bytes).
     const auto msgType = protocol::LoadLittleEndian<std::uint16_t>(frame.data() + 2);
     const auto param = protocol::LoadLittleEndian<std::uint32_t>(frame.data() + 12);
-    QueueFrame(frame, msgType, param, FrameOrigin::HandBuilt);
+    QueueFrame(frame, msgType, param, origin);
 }
 
 void Terminal::StartWrite()
@@ -230,19 +230,44 @@ void Terminal::SendNextPosition()
         m_observer.OnError(*this, {ErrorKind::Position, {}, position.refusal, {}});
         if (generation != m_generation)
             return;
-    } else {
+    } else if (CanSend()) {
         const auto frame = protocol::BuildFrame(position, m_options.keyText);
         QueueFrame(frame, position.msgType, position.param, FrameOrigin::Position);
+    } else if (KeepsPositionsOffline()) {
+        KeepOffline(protocol::BuildFrame(position, m_options.keyText));
     }
-    if (!CanSend())
+    if (!CanSend() && !KeepsPositionsOffline())
         return;
-    m_positionTimer.expires_after(
+    ArmPositionTimer(
         step->secondsUntilNext ? Seconds(*step->secondsUntilNext) : *m_options.positionEvery);
-    m_positionTimer.async_wait(
-        [self = shared_from_this(), generation = m_generation](std::error_code code) {
-            if (!code && generation == self->m_generation && self->CanSend())
-                self->SendNextPosition();
-        });
+}
+
+void Terminal::ArmPositionTimer(Duration after)
+{
+    m_positionTimer.expires_after(after);
+    // A wait armed on a connection serves that connection only; one armed while the link is down
+    // serves until the next connection.
+    m_positionTimer.async_wait([self = shared_from_this(), generation = m_generation](
+                                   std::error_code code) {
+        if (code)
+            return;
+        if ((generation == self->m_generation && self->CanSend()) || self->KeepsPositionsOffline())
+            self->SendNextPosition();
+    });
+}
+
+bool Terminal::KeepsPositionsOffline() const
+{
+    return m_options.offlinePositions > 0 && m_connections > 0 && !m_stopping
+        && (m_state == State::Waiting || m_state == State::Connecting);
+}
+
+void Terminal::KeepOffline(std::vector<std::uint8_t> frame)
+{
+    if (!m_offline)
+        m_offline = std::make_unique<OfflinePositions>(m_options.offlinePositions);
+    const bool dropped = m_offline->Keep(std::move(frame));
+    m_observer.OnOfflineKept(*this, {m_offline->Size(), dropped});
 }
 
 void Terminal::CancelTrafficTimers()

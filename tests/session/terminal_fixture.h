@@ -40,10 +40,12 @@ struct Event
     bool late = false; // received: its frame had timed out
     session::ErrorKind error = session::ErrorKind::Connect;
     std::u16string refusal {};
-    std::size_t unanswered = 0; // disconnected: frames owed; dropped: frames already queued
+    // disconnected: frames owed; dropped: frames already queued; offline_kept: positions held
+    std::size_t unanswered = 0;
     bool byUs = false;
     bool writeTimedOut = false; // disconnected: a write did not complete in time
-    bool dropped = false; // disconnected: ended by DropConnection
+    // disconnected: ended by DropConnection; offline_kept: the oldest went to make room
+    bool dropped = false;
     std::vector<std::uint8_t> bytes {};
 };
 
@@ -116,6 +118,10 @@ public:
                 .duration = e.retryIn,
                 .error = e.kind,
                 .refusal = std::u16string(e.refusal)});
+    }
+    void OnOfflineKept(session::Terminal &t, const session::OfflineKeptEvent &e) override
+    {
+        Add(t, {.kind = "offline_kept", .unanswered = e.held, .dropped = e.droppedOldest});
     }
     void OnPositionsDone(session::Terminal &t) override { Add(t, {.kind = "positions_done"}); }
     void OnStopped(session::Terminal &t) override { Add(t, {.kind = "stopped"}); }

@@ -2,6 +2,8 @@
 // positions from a fixed point or a route, hand-built frames, and the frame limit.
 #include "tests/session/terminal_fixture.h"
 
+#include <atomic>
+
 #include "protocol/terminal_messages.h"
 #include "session/route_positions.h"
 
@@ -64,6 +66,72 @@ TEST_F(TerminalSchedule, RouteIsPlayedInOrderThenReportedDone)
         EXPECT_EQ(frames[i + 1].position->time, 1700000000u);
     }
     EXPECT_EQ(frames[1].position->longitudeE6, 116397128);
+}
+
+// The time written into positions: moved on by each position kept offline, and far ahead once the
+// terminal is back, so a frame shows when it was made.
+std::atomic<std::int64_t> g_now {0};
+
+std::int64_t SteppedTime()
+{
+    return g_now.load();
+}
+
+// While the link is down the positions go on being made and are kept, the oldest dropped past the
+// bound; right after the next login they go, oldest first, with the times they were made, and the
+// live positions follow.
+TEST_F(TerminalSchedule, PositionsKeptOfflineAreUploadedInOrderWithTheirTimesAfterTheLogin)
+{
+    g_now = 1000;
+    auto options = Options();
+    options.positionEvery = session::Seconds(0.02);
+    options.positions = std::make_unique<session::FixedPosition>(116.397128, 39.916527);
+    options.clock = &SteppedTime;
+    options.offlinePositions = 3;
+    options.reconnect = {true, session::Seconds(0.3), session::Seconds(0.3), 0.0};
+    log.onEvent = [connections = 0](session::Terminal &, const Event &e) mutable {
+        if (e.kind == "offline_kept")
+            ++g_now;
+        if (e.kind == "connected" && ++connections == 2)
+            g_now = 5000;
+    };
+    auto *first = StartAndAccept(std::move(options));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(WaitForFrames(*first, 2));
+    first->Reset();
+    auto second = server.Accept();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(WaitForFrames(*second, 5));
+    ASSERT_TRUE(log.WaitFor("connected", 2));
+
+    const auto kept = log.Of("offline_kept");
+    ASSERT_GE(kept.size(), 5u); // 0.3 s away at one position each 20 ms
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept[i].unanswered, std::min<std::size_t>(i + 1, 3));
+        EXPECT_EQ(kept[i].dropped, i >= 3);
+    }
+    const auto frames = FramesOf(second->Received());
+    EXPECT_EQ(frames[0].header.msgType, protocol::MSG_LOGIN);
+    const auto newest = static_cast<std::uint32_t>(1000 + kept.size() - 1);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(frames[i].position);
+        EXPECT_EQ(frames[i].position->time, newest - 3 + i);
+    }
+    ASSERT_TRUE(frames[4].position);
+    EXPECT_EQ(frames[4].position->time, 5000u);
+    // The frames are reported sent once their write completes, which may be after they arrived.
+    const auto uploads = [&] {
+        std::size_t n = 0;
+        for (const auto &sent : log.Of("sent"))
+            n += sent.origin == session::FrameOrigin::Upload ? 1 : 0;
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
+    while (uploads() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(uploads(), 3u);
 }
 
 TEST_F(TerminalSchedule, FixedPointMatchesTheWindowsPositionFrame)
