@@ -57,6 +57,7 @@ struct RunOptions
     bool reconnect = false;
     std::optional<double> stormAt;
     std::optional<double> stormShare;
+    std::size_t offlineBuffer = 100;
     bool inFlight = false;
     double replyTimeout = 5;
     double connectTimeout = 10;
@@ -77,6 +78,8 @@ int Refuse(const std::string &message)
 
 constexpr invocation::NumberRule kThreadsRule {true, 1, 1024, "", ""};
 constexpr invocation::NumberRule kShareRule {false, 1e-6, 1, "", ""};
+// Below the frames a terminal lets wait behind a write (1024): the upload goes in one batch.
+constexpr invocation::NumberRule kOfflineBufferRule {true, 0, 1000, "", ""};
 
 const char *const kFooter = R"(Commands:
   merge REPORT.json... [--report OUT.json]
@@ -234,6 +237,7 @@ std::optional<loadrun::LoadPlan> MakePlan(
         plan.storm = loadrun::StormPlan {session::Seconds(*o.stormAt), o.stormShare.value_or(1)};
         plan.reconnect = true;
     }
+    plan.offlinePositions = o.offlineBuffer;
     plan.keepOneInFlight = o.inFlight;
     plan.replyTimeout = session::Seconds(o.replyTimeout);
     plan.connectTimeout = session::Seconds(o.connectTimeout);
@@ -342,6 +346,9 @@ int Main(int argc, char **argv)
         "--reconnect): the report gives the time until 50 %, 99 % and all are logged in again");
     line.AddNumber("--storm-share", o.stormShare, kShareRule,
         "Fraction of the terminals the storm resets (0 to 1, spread evenly; default 1)");
+    line.AddNumber("--offline-buffer", o.offlineBuffer, kOfflineBufferRule,
+        "Positions each terminal keeps while disconnected, uploaded in order with their own "
+        "times after its next login (with --route and a reconnect); the oldest go first; 0: none");
     app.add_flag("--in-flight", o.inFlight,
         "Closed loop: each terminal sends its next heartbeat as soon as the last frame is "
         "answered or timed out (one frame in flight: a late reply sends nothing)");

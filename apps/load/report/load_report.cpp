@@ -128,6 +128,9 @@ std::string ReportToJson(const Report &r)
         {"bytes_sent", r.bytesSent},
         {"bytes_received", r.bytesReceived},
         {"reconnects", r.reconnects},
+        {"offline_positions",
+            {{"kept", r.offline.kept}, {"uploaded", r.offline.uploaded},
+                {"dropped", r.offline.dropped}}},
         {"errors",
             {{"refused", r.errors.refused}, {"reset", r.errors.reset},
                 {"connect_timeout", r.errors.connectTimeout},
@@ -165,6 +168,11 @@ ReportResult ReportFromJson(std::string_view text, std::string_view name)
         r.bytesSent = j.at("bytes_sent").get<std::uint64_t>();
         r.bytesReceived = j.at("bytes_received").get<std::uint64_t>();
         r.reconnects = j.at("reconnects").get<std::uint64_t>();
+        if (j.contains("offline_positions")) {
+            const json &o = j.at("offline_positions");
+            r.offline = {o.at("kept").get<std::uint64_t>(), o.at("uploaded").get<std::uint64_t>(),
+                o.at("dropped").get<std::uint64_t>()};
+        }
         const json &e = j.at("errors");
         r.errors = {e.at("refused").get<std::uint64_t>(), e.at("reset").get<std::uint64_t>(),
             e.at("connect_timeout").get<std::uint64_t>(),

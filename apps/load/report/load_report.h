@@ -72,6 +72,17 @@ struct StormRecovery
     friend bool operator==(const StormRecovery &, const StormRecovery &) = default;
 };
 
+// Positions made while terminals' links were down: kept, uploaded after the next login, or
+// dropped because a terminal's buffer was full.
+struct OfflineCounts
+{
+    std::uint64_t kept = 0;
+    std::uint64_t uploaded = 0;
+    std::uint64_t dropped = 0;
+
+    friend bool operator==(const OfflineCounts &, const OfflineCounts &) = default;
+};
+
 struct Report
 {
     std::uint64_t targetTerminals = 0;
@@ -85,6 +96,7 @@ struct Report
     std::uint64_t bytesSent = 0;
     std::uint64_t bytesReceived = 0;
     std::uint64_t reconnects = 0;
+    OfflineCounts offline; // none in a report written before they were counted
     ErrorCounts errors;
     LogHistogram connectMicros;
     LogHistogram rttMicros; // replies within the reply timeout
@@ -99,8 +111,8 @@ struct Report
 };
 
 // Pretty-printed JSON with the keys terminals, frames_sent, frames_dropped, frames_received,
-// late_replies, bytes_sent, bytes_received, reconnects, errors, connect_ms, rtt_ms, late_rtt_ms,
-// series and shard, and storm when there was one.
+// late_replies, bytes_sent, bytes_received, reconnects, offline_positions, errors, connect_ms,
+// rtt_ms, late_rtt_ms, series and shard, and storm when there was one.
 std::string ReportToJson(const Report &report);
 
 struct ReportResult

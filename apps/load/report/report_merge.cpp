@@ -57,6 +57,9 @@ Report MergeReports(const std::vector<Report> &reports)
         sum.bytesSent += r.bytesSent;
         sum.bytesReceived += r.bytesReceived;
         sum.reconnects += r.reconnects;
+        sum.offline.kept += r.offline.kept;
+        sum.offline.uploaded += r.offline.uploaded;
+        sum.offline.dropped += r.offline.dropped;
         sum.errors.refused += r.errors.refused;
         sum.errors.reset += r.errors.reset;
         sum.errors.connectTimeout += r.errors.connectTimeout;

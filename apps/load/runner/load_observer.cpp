@@ -47,10 +47,12 @@ void LoadObserver::OnSent(session::Terminal &terminal, const session::SentEvent 
         if (slot.heartbeatDue <= now)
             slot.heartbeatDue = now + m_heartbeatEvery;
     }
+    const bool upload = event.origin == session::FrameOrigin::Upload;
     m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
         ++totals.framesSent;
         totals.bytesSent += event.bytes.size();
         ++second.sent;
+        totals.offline.uploaded += upload ? 1 : 0;
         if (heartbeat)
             totals.heartbeatLatenessMicros.Record(lateness);
     });
@@ -168,6 +170,14 @@ void LoadObserver::OnError(session::Terminal &terminal, const session::ErrorEven
             return;
         }
         ++second.errors;
+    });
+}
+
+void LoadObserver::OnOfflineKept(session::Terminal &, const session::OfflineKeptEvent &event)
+{
+    m_stats.Update([&](StatsTotals &totals, SecondTotals &) {
+        ++totals.offline.kept;
+        totals.offline.dropped += event.droppedOldest ? 1 : 0;
     });
 }
 

@@ -39,6 +39,8 @@ public:
     void OnDisconnected(
         session::Terminal &terminal, const session::DisconnectedEvent &event) override;
     void OnError(session::Terminal &terminal, const session::ErrorEvent &event) override;
+    void OnOfflineKept(
+        session::Terminal &terminal, const session::OfflineKeptEvent &event) override;
     void OnStopped(session::Terminal &terminal) override;
 
     // On the terminal's thread: resets its connection, when it has one, as the reconnect storm

@@ -50,6 +50,9 @@ struct LoadPlan
     std::optional<session::Duration> duration; // none: until stopped
     bool reconnect = false; // a storm reconnects its terminals whatever this says
     std::optional<StormPlan> storm;
+    // Positions each terminal keeps while its link is down, uploaded after its next login (with
+    // a route and reconnecting); 0: none.
+    std::size_t offlinePositions = 0;
     // Each terminal sends its next heartbeat as soon as the last frame is answered (or timed
     // out): a closed loop with one frame in flight, for peak round trips per second.
     bool keepOneInFlight = false;

@@ -66,6 +66,7 @@ session::TerminalOptions OptionsFor(const LoadPlan &plan, std::size_t index)
     o.replyTimeout = plan.replyTimeout;
     // A storm's terminals must come back for the recovery to be measured.
     o.reconnect.enabled = plan.reconnect || plan.storm.has_value();
+    o.offlinePositions = plan.offlinePositions;
     return o;
 }
 
@@ -218,6 +219,7 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     report.bytesSent = t.bytesSent;
     report.bytesReceived = t.bytesReceived;
     report.reconnects = t.reconnects;
+    report.offline = t.offline;
     report.errors = t.errors;
     report.connectMicros = t.connectMicros;
     report.rttMicros = t.rttMicros;

@@ -12,6 +12,9 @@ void StatsTotals::Add(const StatsTotals &o)
     bytesReceived += o.bytesReceived;
     reconnects += o.reconnects;
     framesDropped += o.framesDropped;
+    offline.kept += o.offline.kept;
+    offline.uploaded += o.offline.uploaded;
+    offline.dropped += o.offline.dropped;
     errors.refused += o.errors.refused;
     errors.reset += o.errors.reset;
     errors.connectTimeout += o.errors.connectTimeout;

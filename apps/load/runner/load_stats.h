@@ -20,6 +20,7 @@ struct StatsTotals
     std::uint64_t bytesReceived = 0;
     std::uint64_t reconnects = 0;
     std::uint64_t framesDropped = 0; // not queued behind a write that did not complete
+    loadreport::OfflineCounts offline;
     loadreport::ErrorCounts errors;
     loadreport::LogHistogram connectMicros;
     loadreport::LogHistogram rttMicros; // replies within the reply timeout

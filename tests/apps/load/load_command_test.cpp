@@ -296,6 +296,8 @@ TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
         {"--port 1 --terminals 5 --imei-start 1 --key k --storm-at 0", "--storm-at must be > 0"},
         {"--port 1 --terminals 5 --imei-start 1 --key k --storm-at 10 --duration 10",
             "--storm-at must be before the end of --duration"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --offline-buffer 1001",
+            "--offline-buffer must be at most 1000"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);

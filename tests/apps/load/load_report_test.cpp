@@ -28,8 +28,9 @@ TEST(LoadReportJson, HasExactlyTheKeysOtherToolsRead)
     const json j = json::parse(ReportToJson(loadtest::SampleReport(3)));
     EXPECT_EQ(Keys(j),
         (std::set<std::string> {"terminals", "frames_sent", "frames_dropped", "frames_received",
-            "late_replies", "bytes_sent", "bytes_received", "reconnects", "errors", "connect_ms",
-            "rtt_ms", "late_rtt_ms", "series", "shard"}));
+            "late_replies", "bytes_sent", "bytes_received", "reconnects", "offline_positions",
+            "errors", "connect_ms", "rtt_ms", "late_rtt_ms", "series", "shard"}));
+    EXPECT_EQ(j["offline_positions"], (json {{"kept", 30}, {"uploaded", 24}, {"dropped", 6}}));
     EXPECT_EQ(Keys(j["terminals"]), (std::set<std::string> {"target", "connected", "logged_in"}));
     EXPECT_EQ(j["terminals"]["logged_in"], 83);
     EXPECT_EQ(Keys(j["errors"]),
@@ -68,15 +69,18 @@ TEST(LoadReportJson, ReadsBackWhatItWrote)
     EXPECT_EQ(read.report, original);
 }
 
-// Reports written before late replies were kept apart read as having none.
+// Reports written before late replies were kept apart, or offline positions counted, read as
+// having none.
 TEST(LoadReportJson, AReportWithoutLateRepliesReadsAsNone)
 {
     json older = json::parse(ReportToJson(loadtest::SampleReport(4)));
     older.erase("late_rtt_ms");
     older.erase("late_replies");
+    older.erase("offline_positions");
     const loadreport::ReportResult read = ReportFromJson(older.dump(), "old.json");
     ASSERT_EQ(read.error, "");
     EXPECT_EQ(read.report.lateRttMicros.TotalCount(), 0u);
+    EXPECT_EQ(read.report.offline, loadreport::OfflineCounts {});
     EXPECT_EQ(read.report.rttMicros, loadtest::SampleReport(4).rttMicros);
 }
 

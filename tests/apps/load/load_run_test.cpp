@@ -142,6 +142,33 @@ TEST(LoadRun, AStormsTerminalsAllComeBackAndAreCounted)
     }
 }
 
+// Terminals on a route reset by a storm keep the positions they make while away (about ten each at
+// one per 50 ms, for the half second of the first reconnect wait), the oldest dropped past four,
+// and upload the four after their next login; the server counts every one of them.
+TEST(LoadRun, PositionsKeptOfflineAreUploadedAfterTheStorm)
+{
+    const auto server = loadtest::StartServer();
+    ASSERT_TRUE(server);
+    constexpr std::size_t kTerminals = 20;
+    loadrun::LoadPlan plan = loadtest::Plan(server->Port(), kTerminals, 0);
+    plan.heartbeatEvery.reset();
+    plan.route.emplace();
+    plan.route->points = {{116.397128, 39.916527, 0.0}, {116.5, 39.95, 1.0}};
+    plan.positionEvery = std::chrono::milliseconds(50);
+    plan.offlinePositions = 4;
+    plan.storm = loadrun::StormPlan {std::chrono::milliseconds(1000), 1.0};
+    const loadreport::Report r = RunUntilLogins(plan, *server, 2 * kTerminals);
+
+    ASSERT_TRUE(r.storm);
+    EXPECT_EQ(r.storm->recoveryMicros.TotalCount(), r.storm->affected);
+    EXPECT_GE(r.offline.kept, 5 * r.storm->affected);
+    EXPECT_EQ(r.offline.uploaded, 4 * r.storm->affected);
+    EXPECT_EQ(r.offline.dropped, r.offline.kept - r.offline.uploaded);
+    ASSERT_TRUE(
+        loadtest::WaitFor(*server, [&](const auto &s) { return s.frames == r.framesSent; }));
+    EXPECT_EQ(server->Counts().Snapshot().wrongChecks, 0u);
+}
+
 TEST(LoadRun, TwoShardsMergedEqualOneRun)
 {
     const auto whole = loadtest::StartServer(), sharded = loadtest::StartServer();

@@ -60,6 +60,10 @@ TEST(ReportHtml, ShowsTheTotalsAndOneChartPointPerSecond)
     const auto loggedIn = doc.select_node("//tr[td='terminals logged in (login answered)']/td[2]");
     ASSERT_TRUE(loggedIn);
     EXPECT_STREQ(loggedIn.node().child_value(), "84");
+    const auto uploaded
+        = doc.select_node("//tr[td='kept positions uploaded after the login']/td[2]");
+    ASSERT_TRUE(uploaded);
+    EXPECT_STREQ(uploaded.node().child_value(), "32");
     // Late replies have a row of their own and a latency row, apart from the timely round trips.
     const auto late = doc.select_node("//tr[td='late replies (after a reply timeout)']/td[2]");
     ASSERT_TRUE(late);

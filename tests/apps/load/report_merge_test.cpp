@@ -23,6 +23,9 @@ TEST(ReportMerge, CountsAddAndHistogramsMerge)
     EXPECT_EQ(sum.bytesSent, a.bytesSent + b.bytesSent);
     EXPECT_EQ(sum.bytesReceived, a.bytesReceived + b.bytesReceived);
     EXPECT_EQ(sum.reconnects, a.reconnects + b.reconnects);
+    EXPECT_EQ(sum.offline.kept, a.offline.kept + b.offline.kept);
+    EXPECT_EQ(sum.offline.uploaded, a.offline.uploaded + b.offline.uploaded);
+    EXPECT_EQ(sum.offline.dropped, a.offline.dropped + b.offline.dropped);
     EXPECT_EQ(sum.errors.Total(), a.errors.Total() + b.errors.Total());
     EXPECT_EQ(sum.errors.badCheck, a.errors.badCheck + b.errors.badCheck);
 
