@@ -90,6 +90,12 @@ void Terminal::BeginConnect()
             std::error_code code, const asio::ip::tcp::resolver::results_type &results) {
             if (generation != self->m_generation)
                 return;
+            // The deadline's own handler may be queued behind this one: a lookup that came back
+            // after the deadline must not start a connect the deadline then has to undo.
+            if (std::chrono::steady_clock::now() >= self->m_waitTimer.expiry()) {
+                self->m_resolver.cancel();
+                return self->ConnectFailed(ErrorKind::ConnectTimeout, asio::error::timed_out);
+            }
             if (code || results.empty())
                 return self->ConnectFailed(ErrorKind::Resolve, code);
             self->m_endpoints.clear();
