@@ -41,6 +41,8 @@ Terminal::Terminal(asio::io_context &io, TerminalOptions options, TerminalObserv
     if (login.refusal.empty())
         m_loginFrame = protocol::BuildFrame(login, m_options.keyText);
     m_heartbeatFrame = protocol::BuildFrame(protocol::MakeHeartbeat(), m_options.keyText);
+    if (m_options.link.Paced())
+        m_link = std::make_unique<PacedLink>(io, m_options.link, BackoffSeed(m_options.id) + 1);
 }
 
 void Terminal::Start()
@@ -202,11 +204,13 @@ void Terminal::DoStop(StopMode mode)
     if (mode == StopMode::AfterReplies)
         return BeginDrain();
     m_stopping = true;
+    const bool onTheLink = m_link && m_link->waiting;
     CancelTrafficTimers();
     m_pending.Clear();
     // A write under way is a whole batch of whole frames: let it finish (OnWritten closes), but
     // not for longer than a short grace, so a server that stopped reading cannot hold the stop.
-    if (!m_writing)
+    // A batch still on a slow link has not reached the socket: it goes no further.
+    if (!m_writing || onTheLink)
         return CloseConnection({}, true);
     const auto grace = std::chrono::steady_clock::now() + kStopWriteGrace;
     if (m_options.writeTimeout <= Duration::zero() || grace < m_writeTimer.expiry())

@@ -91,6 +91,7 @@ private:
     void QueueHandBuilt(
         const std::vector<std::uint8_t> &frame, FrameOrigin origin = FrameOrigin::HandBuilt);
     void StartWrite();
+    void WriteInflight();
     void OnWritten(unsigned generation, std::error_code code);
     void ArmWriteDeadline(std::chrono::steady_clock::time_point at);
     void StartRead();
@@ -145,6 +146,18 @@ private:
     std::array<std::uint8_t, 2048> m_readBuffer {};
     Backoff m_backoff;
     std::unique_ptr<OfflinePositions> m_offline; // made when the first position is kept
+
+    // Made only for a paced link: a terminal on a plain one pays a pointer for it.
+    struct PacedLink
+    {
+        PacedLink(asio::io_context &io, const LinkOptions &link, std::uint64_t seed)
+            : pacer(link, seed), timer(io)
+        { }
+        LinkPacer pacer;
+        asio::steady_timer timer; // until the batch being written leaves the link
+        bool waiting = false;
+    };
+    std::unique_ptr<PacedLink> m_link;
 };
 
 } // namespace session

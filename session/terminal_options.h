@@ -14,6 +14,7 @@
 #include "platform/runtime/system_clock.h"
 #include "protocol/key_text.h"
 #include "session/backoff.h"
+#include "session/link_pacer.h"
 #include "session/position_source.h"
 #include "session/terminal_basics.h"
 
@@ -50,6 +51,7 @@ struct TerminalOptions
     // login; the oldest goes when more come. 0: none are kept. At most maxQueuedFrames are taken
     // at the login, the rest dropped and reported.
     std::size_t offlinePositions = 0;
+    LinkOptions link; // a slow link's rate and delay, played before each write
 };
 
 } // namespace session

@@ -64,13 +64,33 @@ void Terminal::StartWrite()
         frame.sequence = request ? m_replies.Owe(*request) : 0;
     }
     ArmReplyTimer();
+    if (m_link) {
+        const auto at = m_link->pacer.ReleaseAt(m_inflight.Bytes().size(), m_inflightSentAt);
+        if (at > m_inflightSentAt) {
+            m_link->waiting = true;
+            m_link->timer.expires_at(at);
+            m_link->timer.async_wait(
+                [self = shared_from_this(), generation = m_generation](std::error_code code) {
+                    if (code || generation != self->m_generation)
+                        return;
+                    self->m_link->waiting = false;
+                    self->WriteInflight();
+                });
+            return;
+        }
+    }
+    WriteInflight();
+}
+
+void Terminal::WriteInflight()
+{
     const auto bytes = m_inflight.Bytes();
     asio::async_write(m_socket, asio::buffer(bytes.data(), bytes.size()),
         [self = shared_from_this(), generation = m_generation](
             std::error_code code, std::size_t) { self->OnWritten(generation, code); });
     ++m_writeSerial;
     if (m_options.writeTimeout > Duration::zero())
-        ArmWriteDeadline(m_inflightSentAt + m_options.writeTimeout);
+        ArmWriteDeadline(SteadyClock::now() + m_options.writeTimeout);
 }
 
 void Terminal::ArmWriteDeadline(SteadyClock::time_point at)
@@ -277,6 +297,10 @@ void Terminal::CancelTrafficTimers()
     m_replyTimer.cancel();
     m_replyTimerArmed = false;
     m_writeTimer.cancel();
+    if (m_link) {
+        m_link->timer.cancel();
+        m_link->waiting = false;
+    }
 }
 
 } // namespace session
