@@ -58,6 +58,9 @@ struct RunOptions
     std::optional<double> stormAt;
     std::optional<double> stormShare;
     std::size_t offlineBuffer = 100;
+    std::optional<double> linkRate;
+    std::optional<double> linkDelay;
+    std::optional<double> linkJitter;
     bool inFlight = false;
     double replyTimeout = 5;
     double connectTimeout = 10;
@@ -80,6 +83,7 @@ constexpr invocation::NumberRule kThreadsRule {true, 1, 1024, "", ""};
 constexpr invocation::NumberRule kShareRule {false, 1e-6, 1, "", ""};
 // Below the frames a terminal lets wait behind a write (1024): the upload goes in one batch.
 constexpr invocation::NumberRule kOfflineBufferRule {true, 0, 1000, "", ""};
+constexpr invocation::NumberRule kLinkRateRule {false, 1, 1e9, "", "a gigabyte a second"};
 
 const char *const kFooter = R"(Commands:
   merge REPORT.json... [--report OUT.json]
@@ -238,6 +242,14 @@ std::optional<loadrun::LoadPlan> MakePlan(
         plan.reconnect = true;
     }
     plan.offlinePositions = o.offlineBuffer;
+    if (o.linkJitter && !o.linkDelay) {
+        message = "--link-jitter needs --link-delay";
+        return std::nullopt;
+    }
+    plan.link.bytesPerSecond = o.linkRate;
+    plan.link.delay = std::chrono::milliseconds(static_cast<std::int64_t>(o.linkDelay.value_or(0)));
+    plan.link.jitter
+        = std::chrono::milliseconds(static_cast<std::int64_t>(o.linkJitter.value_or(0)));
     plan.keepOneInFlight = o.inFlight;
     plan.replyTimeout = session::Seconds(o.replyTimeout);
     plan.connectTimeout = session::Seconds(o.connectTimeout);
@@ -349,6 +361,13 @@ int Main(int argc, char **argv)
     line.AddNumber("--offline-buffer", o.offlineBuffer, kOfflineBufferRule,
         "Positions each terminal keeps while disconnected, uploaded in order with their own "
         "times after its next login (with --route and a reconnect); the oldest go first; 0: none");
+    line.AddNumber("--link-rate", o.linkRate, kLinkRateRule,
+        "Bytes a second each terminal's link carries, as a GPRS link would: its writes leave no "
+        "faster");
+    line.AddNumber("--link-delay", o.linkDelay, invocation::kDelayMillisecondsRule,
+        "Milliseconds each write spends on the link before it reaches the socket");
+    line.AddNumber("--link-jitter", o.linkJitter, invocation::kDelayMillisecondsRule,
+        "Milliseconds the link delay moves by at random, either way (never below 0)");
     app.add_flag("--in-flight", o.inFlight,
         "Closed loop: each terminal sends its next heartbeat as soon as the last frame is "
         "answered or timed out (one frame in flight: a late reply sends nothing)");

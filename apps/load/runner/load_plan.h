@@ -12,6 +12,7 @@
 #include "apps/load/report/load_report.h"
 #include "protocol/key_text.h"
 #include "route/route.h"
+#include "session/link_pacer.h"
 #include "session/terminal_basics.h"
 
 namespace loadrun {
@@ -53,6 +54,7 @@ struct LoadPlan
     // Positions each terminal keeps while its link is down, uploaded after its next login (with
     // a route and reconnecting); 0: none.
     std::size_t offlinePositions = 0;
+    session::LinkOptions link; // every terminal's writes paced as on a slow link
     // Each terminal sends its next heartbeat as soon as the last frame is answered (or timed
     // out): a closed loop with one frame in flight, for peak round trips per second.
     bool keepOneInFlight = false;

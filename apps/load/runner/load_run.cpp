@@ -67,6 +67,7 @@ session::TerminalOptions OptionsFor(const LoadPlan &plan, std::size_t index)
     // A storm's terminals must come back for the recovery to be measured.
     o.reconnect.enabled = plan.reconnect || plan.storm.has_value();
     o.offlinePositions = plan.offlinePositions;
+    o.link = plan.link;
     return o;
 }
 

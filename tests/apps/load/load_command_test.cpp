@@ -298,6 +298,11 @@ TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
             "--storm-at must be before the end of --duration"},
         {"--port 1 --terminals 5 --imei-start 1 --key k --offline-buffer 1001",
             "--offline-buffer must be at most 1000"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --link-rate 0", "--link-rate must be > 0"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --link-delay 1.5",
+            "--link-delay must be a whole number"},
+        {"--port 1 --terminals 5 --imei-start 1 --key k --link-jitter 20",
+            "--link-jitter needs --link-delay"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);

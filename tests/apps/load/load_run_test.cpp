@@ -169,6 +169,22 @@ TEST(LoadRun, PositionsKeptOfflineAreUploadedAfterTheStorm)
     EXPECT_EQ(server->Counts().Snapshot().wrongChecks, 0u);
 }
 
+// The link's delay is part of every round trip the terminals see, as a GPRS link's is.
+TEST(LoadRun, ASlowLinksDelayShowsInEveryRoundTrip)
+{
+    const auto server = loadtest::StartServer();
+    ASSERT_TRUE(server);
+    loadrun::LoadPlan plan = loadtest::Plan(server->Port(), 5, 0);
+    plan.heartbeatEvery = std::chrono::milliseconds(100);
+    plan.link.delay = std::chrono::milliseconds(300);
+    plan.link.jitter = std::chrono::milliseconds(50);
+    plan.link.bytesPerSecond = 10'000;
+    const loadreport::Report r = RunUntilLogins(plan, *server, 5);
+    ASSERT_GE(r.rttMicros.TotalCount(), 5u);
+    EXPECT_GE(r.rttMicros.ValueAtRank(1), 250'000u);
+    EXPECT_EQ(r.errors.Total(), 0u);
+}
+
 TEST(LoadRun, TwoShardsMergedEqualOneRun)
 {
     const auto whole = loadtest::StartServer(), sharded = loadtest::StartServer();
