@@ -1,8 +1,19 @@
 // Exit statuses a script branches on, the window's refusals, where the key comes from and that it
 // never shows, and Ctrl+C.
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
+#ifndef _WIN32
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include "protocol/hex_text.h"
 #include "tests/apps/cli/cli_fixture.h"
 
 namespace clitest {
@@ -202,6 +213,84 @@ TEST(CliExit, InterruptEndsBetweenFramesWithASummary)
         EXPECT_NE(out.find("interrupted"), std::string::npos) << out;
     }
 }
+
+#ifndef _WIN32
+// A server that accepts and never reads, with room for little: a small receive buffer, and a small
+// segment size offered, which keeps the client's send buffer small too (Linux sizes it by
+// segments). The client's large frames then never finish going out.
+class NeverReadingServer
+{
+public:
+    NeverReadingServer() : m_listener(testsupport::ListenOnLoopback(1, m_port))
+    {
+        const int segment = 536;
+        const int buffer = 1024;
+        const int fd = static_cast<int>(m_listener);
+        EXPECT_EQ(::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment), 0);
+        EXPECT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
+    }
+    ~NeverReadingServer()
+    {
+        if (m_peer >= 0)
+            ::close(m_peer);
+        ::close(static_cast<int>(m_listener));
+    }
+    NeverReadingServer(const NeverReadingServer &) = delete;
+    NeverReadingServer &operator=(const NeverReadingServer &) = delete;
+
+    std::uint16_t Port() const { return m_port; }
+    // Whether a client connected within ten seconds.
+    bool Accept()
+    {
+        pollfd entry {static_cast<int>(m_listener), POLLIN, 0};
+        if (::poll(&entry, 1, 10'000) != 1)
+            return false;
+        m_peer = ::accept(static_cast<int>(m_listener), nullptr, nullptr);
+        return m_peer >= 0;
+    }
+
+private:
+    std::uint16_t m_port = 0;
+    std::intptr_t m_listener;
+    int m_peer = -1;
+};
+
+// The first Ctrl+C stops after the frame being written, which a server that never reads never
+// takes (the run would end after a grace of two seconds); a second one ends the run at once, with
+// exit 130 and the summary.
+TEST(CliExit, ASecondInterruptWhileStoppingEndsAtOnceWith130)
+{
+    NeverReadingServer server;
+    // Hand-built frames of 424 bytes (500 at most are taken), more of them than the two sockets
+    // hold: the write of their batch is stuck.
+    const std::vector<std::uint8_t> body(400, 0x5A);
+    const std::u16string frame
+        = protocol::HexDump(protocol::BuildFrame(0x42, 0, body.data(), body.size(), TestKey()));
+    std::vector<std::string> extra {"--json", "--heartbeat", "0.001"};
+    for (int i = 0; i < 600; ++i) {
+        extra.push_back("--send");
+        extra.emplace_back(frame.begin(), frame.end());
+    }
+    CliProcess cli(RunArgs(server.Port(), extra));
+    ASSERT_TRUE(server.Accept()) << cli.Err();
+    // Heartbeats dropped: the queue behind the write is full, so the write is stuck.
+    ASSERT_TRUE(cli.WaitForOutput("\"event\":\"dropped\"", std::chrono::seconds(10))) << cli.Out();
+
+    cli.Signal(SIGINT);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (cli.Err().find("Ctrl+C again stops at once") == std::string::npos
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(cli.Err().find("Ctrl+C again stops at once"), std::string::npos) << cli.Err();
+    cli.Signal(SIGINT);
+    // Without it the run would end by itself once the grace is over, with exit 0.
+    EXPECT_EQ(cli.Wait(std::chrono::seconds(10)), 130) << cli.Err();
+    const std::string out = cli.Out();
+    const std::size_t summary = out.rfind("\"event\":\"summary\"");
+    ASSERT_NE(summary, std::string::npos) << out;
+    EXPECT_NE(out.find("\"exit_code\":130", summary), std::string::npos) << out.substr(summary);
+}
+#endif
 
 } // namespace
 } // namespace clitest
