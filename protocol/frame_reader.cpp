@@ -33,16 +33,16 @@ std::size_t NextPossibleStart(const std::uint8_t *bytes, std::size_t size, std::
 }
 
 void Emit(StreamItem::Kind kind, const std::uint8_t *bytes, std::size_t size,
-    std::vector<StreamItem> &out)
+    std::vector<StreamView> &out)
 {
-    out.push_back(StreamItem {kind, std::vector<std::uint8_t>(bytes, bytes + size)});
+    out.push_back(StreamView {kind, std::span(bytes, size)});
 }
 
 // Emits the items that bytes[0..size) completes and returns how many bytes they took; the rest
 // is the start of an item that needs more bytes. A header is refused (and counted) when its whole
 // length is known, so it is counted once.
 std::size_t SplitFrames(const std::uint8_t *bytes, std::size_t size, std::size_t maxBodyLength,
-    std::uint64_t &refusedLengths, std::vector<StreamItem> &out)
+    std::uint64_t &refusedLengths, std::vector<StreamView> &out)
 {
     std::size_t pos = 0;
     while (pos < size) {
@@ -76,6 +76,16 @@ std::size_t SplitFrames(const std::uint8_t *bytes, std::size_t size, std::size_t
 
 void FrameReader::Feed(const std::uint8_t *data, std::size_t size, std::vector<StreamItem> &out)
 {
+    std::vector<StreamView> views;
+    FeedViews(data, size, views);
+    for (const StreamView &view : views)
+        out.push_back(StreamItem {view.kind, {view.bytes.begin(), view.bytes.end()}});
+}
+
+void FrameReader::FeedViews(
+    const std::uint8_t *data, std::size_t size, std::vector<StreamView> &out)
+{
+    DropConsumed();
     if (size == 0)
         return;
     if (held_.empty()) {
@@ -84,14 +94,23 @@ void FrameReader::Feed(const std::uint8_t *data, std::size_t size, std::vector<S
         held_.assign(data + used, data + size);
         return;
     }
+    // The views point into held_, so what they took is dropped at the next call, not now.
     held_.insert(held_.end(), data, data + size);
-    const std::size_t used
-        = SplitFrames(held_.data(), held_.size(), maxBodyLength_, refusedLengths_, out);
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(used));
+    consumed_ = SplitFrames(held_.data(), held_.size(), maxBodyLength_, refusedLengths_, out);
+}
+
+void FrameReader::DropConsumed()
+{
+    if (consumed_ == held_.size())
+        held_ = {};
+    else
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(consumed_));
+    consumed_ = 0;
 }
 
 void FrameReader::Finish(std::vector<StreamItem> &out)
 {
+    DropConsumed();
     if (held_.empty())
         return;
     out.push_back(StreamItem {StreamItem::Kind::Unrecognised, std::move(held_)});
@@ -100,7 +119,7 @@ void FrameReader::Finish(std::vector<StreamItem> &out)
 
 std::size_t FrameReader::Pending() const
 {
-    return held_.size();
+    return held_.size() - consumed_;
 }
 
 } // namespace protocol

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace protocol {
@@ -23,6 +24,13 @@ struct StreamItem
     std::vector<std::uint8_t> bytes; // a whole frame (header, body, check) or a run of other bytes
 };
 
+// An item seen in place: its bytes stay where they were read (see FrameReader::FeedViews).
+struct StreamView
+{
+    StreamItem::Kind kind = StreamItem::Kind::Frame;
+    std::span<const std::uint8_t> bytes;
+};
+
 // Splits a byte stream into frames (F9 9F, 16-byte header, bodyLength body bytes, 4 check bytes)
 // and runs of unrecognised bytes, whatever the split of the input. A bodyLength above the reader's
 // limit (kMaxTrustedBodyLength unless its owner chooses another) is not trusted: those bytes go
@@ -38,6 +46,10 @@ public:
 
     // Appends to out the items these bytes complete, in stream order.
     void Feed(const std::uint8_t *data, std::size_t size, std::vector<StreamItem> &out);
+    // As Feed, without a copy of each item, for a reader of thousands of connections: each view
+    // points into data or into the bytes this reader held back, and stays valid until the next
+    // call on this reader. Bytes are held (and memory taken) only while an item is incomplete.
+    void FeedViews(const std::uint8_t *data, std::size_t size, std::vector<StreamView> &out);
     // End of stream: anything held goes out as one unrecognised run.
     void Finish(std::vector<StreamItem> &out);
     // Bytes held for an item not yet complete.
@@ -46,7 +58,11 @@ public:
     std::uint64_t RefusedLengths() const { return refusedLengths_; }
 
 private:
+    // Forgets the held bytes the last FeedViews handed out, and the memory once none are left.
+    void DropConsumed();
+
     std::vector<std::uint8_t> held_;
+    std::size_t consumed_ = 0; // held bytes already handed out as views
     std::size_t maxBodyLength_ = kMaxTrustedBodyLength;
     std::uint64_t refusedLengths_ = 0;
 };

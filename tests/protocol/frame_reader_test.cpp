@@ -72,16 +72,37 @@ std::vector<Item> Joined(const std::vector<StreamItem> &items)
     return out;
 }
 
-std::vector<Item> ReadInPieces(const Bytes &stream, const std::vector<std::size_t> &cuts)
+// How the pieces are read: copied items, or views taken in place and read before the next piece
+// comes, from a block that is then overwritten, as a connection's shared read buffer would be.
+enum class Feeding
+{
+    Copies,
+    Views
+};
+
+std::vector<Item> ReadInPieces(
+    const Bytes &stream, const std::vector<std::size_t> &cuts, Feeding feeding = Feeding::Copies)
 {
     FrameReader reader;
     std::vector<StreamItem> items;
+    std::vector<protocol::StreamView> views;
+    const auto feed = [&](std::size_t from, std::size_t to) {
+        if (feeding == Feeding::Copies)
+            return reader.Feed(stream.data() + from, to - from, items);
+        Bytes block(stream.begin() + static_cast<std::ptrdiff_t>(from),
+            stream.begin() + static_cast<std::ptrdiff_t>(to));
+        views.clear();
+        reader.FeedViews(block.data(), block.size(), views);
+        for (const protocol::StreamView &view : views)
+            items.push_back({view.kind, {view.bytes.begin(), view.bytes.end()}});
+        std::fill(block.begin(), block.end(), 0xEE);
+    };
     std::size_t from = 0;
     for (std::size_t cut : cuts) {
-        reader.Feed(stream.data() + from, cut - from, items);
+        feed(from, cut);
         from = cut;
     }
-    reader.Feed(stream.data() + from, stream.size() - from, items);
+    feed(from, stream.size());
     reader.Finish(items);
     EXPECT_EQ(reader.Pending(), 0u);
     for (const StreamItem &s : items)
@@ -131,16 +152,18 @@ std::vector<StreamCase> StreamCases()
 
 TEST(FrameReader, YieldsTheSameItemsForEverySplitIntoThreePieces)
 {
-    for (const StreamCase &c : StreamCases()) {
-        SCOPED_TRACE(c.name);
-        const std::size_t n = c.stream.size();
-        for (std::size_t a = 0; a <= n; ++a) {
-            for (std::size_t b = a; b <= n; ++b) {
-                const std::vector<Item> items = ReadInPieces(c.stream, {a, b});
-                if (items != c.items) {
-                    ADD_FAILURE() << "cut at " << a << " and " << b;
-                    EXPECT_EQ(items, c.items);
-                    return;
+    for (const Feeding feeding : {Feeding::Copies, Feeding::Views}) {
+        for (const StreamCase &c : StreamCases()) {
+            SCOPED_TRACE(std::string(c.name) + (feeding == Feeding::Views ? ", views" : ""));
+            const std::size_t n = c.stream.size();
+            for (std::size_t a = 0; a <= n; ++a) {
+                for (std::size_t b = a; b <= n; ++b) {
+                    const std::vector<Item> items = ReadInPieces(c.stream, {a, b}, feeding);
+                    if (items != c.items) {
+                        ADD_FAILURE() << "cut at " << a << " and " << b;
+                        EXPECT_EQ(items, c.items);
+                        return;
+                    }
                 }
             }
         }
@@ -149,12 +172,14 @@ TEST(FrameReader, YieldsTheSameItemsForEverySplitIntoThreePieces)
 
 TEST(FrameReader, YieldsTheSameItemsOneByteAtATime)
 {
-    for (const StreamCase &c : StreamCases()) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::size_t> cuts;
-        for (std::size_t i = 1; i < c.stream.size(); ++i)
-            cuts.push_back(i);
-        EXPECT_EQ(ReadInPieces(c.stream, cuts), c.items);
+    for (const Feeding feeding : {Feeding::Copies, Feeding::Views}) {
+        for (const StreamCase &c : StreamCases()) {
+            SCOPED_TRACE(std::string(c.name) + (feeding == Feeding::Views ? ", views" : ""));
+            std::vector<std::size_t> cuts;
+            for (std::size_t i = 1; i < c.stream.size(); ++i)
+                cuts.push_back(i);
+            EXPECT_EQ(ReadInPieces(c.stream, cuts, feeding), c.items);
+        }
     }
 }
 
