@@ -4,6 +4,7 @@
 // terminal in its stride allocates nothing here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -20,13 +21,14 @@ struct BatchedFrame
     std::uint32_t param = 0;
     FrameOrigin origin = FrameOrigin::Login;
     std::uint64_t sequence = 0; // set when the batch is written and its frames become owed
+    std::chrono::steady_clock::time_point due {}; // a timed heartbeat's slot; none otherwise
 };
 
 class FrameBatch
 {
 public:
     void Append(std::span<const std::uint8_t> frame, std::uint16_t msgType, std::uint32_t param,
-        FrameOrigin origin);
+        FrameOrigin origin, std::chrono::steady_clock::time_point due = {});
     void Clear();
     bool Empty() const { return m_frames.empty(); }
     std::span<const std::uint8_t> Bytes() const { return m_bytes; }

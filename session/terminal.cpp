@@ -2,6 +2,7 @@
 // end of a connection (by the server, by an error or by us), reconnecting with backoff, stopping.
 #include "session/terminal.h"
 
+#include <algorithm>
 #include <asio/post.hpp>
 #include <string>
 
@@ -31,18 +32,18 @@ std::shared_ptr<Terminal> Terminal::Create(
 }
 
 Terminal::Terminal(asio::io_context &io, TerminalOptions options, TerminalObserver &observer)
-    : m_options(std::move(options)), m_observer(observer), m_resolver(io), m_socket(io),
-      m_waitTimer(io), m_heartbeatTimer(io), m_positionTimer(io), m_replyTimer(io),
-      m_writeTimer(io), m_replies(m_options.replyTimeout),
+    : m_options(std::move(options)), m_observer(observer), m_socket(io.get_executor()),
+      m_timer(io.get_executor()), m_replies(m_options.replyTimeout),
       m_backoff(m_options.reconnect, BackoffSeed(m_options.id))
 {
+    m_deadlines.fill(SteadyClock::time_point::max());
     const auto login = protocol::MakeLogin(m_options.imeiText);
     m_loginRefusal = login.refusal;
     if (login.refusal.empty())
         m_loginFrame = protocol::BuildFrame(login, m_options.keyText);
     m_heartbeatFrame = protocol::BuildFrame(protocol::MakeHeartbeat(), m_options.keyText);
     if (m_options.link.Paced())
-        m_link = std::make_unique<PacedLink>(io, m_options.link, BackoffSeed(m_options.id) + 1);
+        m_link = std::make_unique<PacedLink>(m_options.link, BackoffSeed(m_options.id) + 1);
 }
 
 void Terminal::Start()
@@ -70,16 +71,7 @@ void Terminal::BeginConnect()
     const unsigned generation = ++m_generation;
     m_attemptStart = std::chrono::steady_clock::now();
 
-    m_waitTimer.expires_after(m_options.connectTimeout);
-    m_waitTimer.async_wait([self = shared_from_this(), generation](std::error_code code) {
-        if (code || generation != self->m_generation || self->m_state != State::Connecting)
-            return;
-        // The attempt ends here, not when the lookup or connect it cancels comes back: a lookup
-        // already done (a cancel cannot stop getaddrinfo) or a connect already made would go on
-        // without a deadline. Ending bumps the generation, so their handlers do nothing.
-        self->m_resolver.cancel();
-        self->ConnectFailed(ErrorKind::ConnectTimeout, asio::error::timed_out);
-    });
+    SetDeadline(WaitDeadline, m_attemptStart + m_options.connectTimeout);
 
     std::error_code notAnAddress;
     const auto address = asio::ip::make_address_v4(m_options.host, notAnAddress);
@@ -87,15 +79,17 @@ void Terminal::BeginConnect()
         m_endpoints.assign(1, asio::ip::tcp::endpoint(address, m_options.port));
         return ConnectTo(0);
     }
-    m_resolver.async_resolve(asio::ip::tcp::v4(), m_options.host, std::to_string(m_options.port),
+    if (!m_resolver)
+        m_resolver = std::make_unique<Resolver>(m_socket.get_executor());
+    m_resolver->async_resolve(asio::ip::tcp::v4(), m_options.host, std::to_string(m_options.port),
         [self = shared_from_this(), generation](
             std::error_code code, const asio::ip::tcp::resolver::results_type &results) {
             if (generation != self->m_generation)
                 return;
             // The deadline's own handler may be queued behind this one: a lookup that came back
             // after the deadline must not start a connect the deadline then has to undo.
-            if (std::chrono::steady_clock::now() >= self->m_waitTimer.expiry()) {
-                self->m_resolver.cancel();
+            if (SteadyClock::now() >= self->m_deadlines[WaitDeadline]) {
+                self->m_resolver->cancel();
                 return self->ConnectFailed(ErrorKind::ConnectTimeout, asio::error::timed_out);
             }
             if (code || results.empty())
@@ -105,6 +99,18 @@ void Terminal::BeginConnect()
                 self->m_endpoints.push_back(entry.endpoint());
             self->ConnectTo(0);
         });
+}
+
+void Terminal::OnConnectDeadline()
+{
+    if (m_state != State::Connecting)
+        return;
+    // The attempt ends here, not when the lookup or connect it cancels comes back: a lookup
+    // already done (a cancel cannot stop getaddrinfo) or a connect already made would go on
+    // without a deadline. Ending bumps the generation, so their handlers do nothing.
+    if (m_resolver)
+        m_resolver->cancel();
+    ConnectFailed(ErrorKind::ConnectTimeout, asio::error::timed_out);
 }
 
 void Terminal::ConnectTo(std::size_t index)
@@ -134,7 +140,7 @@ void Terminal::ConnectTo(std::size_t index)
 
 void Terminal::ConnectFailed(ErrorKind kind, std::error_code code)
 {
-    m_waitTimer.cancel();
+    ClearDeadline(WaitDeadline);
     std::error_code ignored;
     m_socket.close(ignored);
     ErrorEvent event {kind, code, {}, {}};
@@ -150,11 +156,14 @@ void Terminal::ConnectFailed(ErrorKind kind, std::error_code code)
 
 void Terminal::OnConnect()
 {
-    m_waitTimer.cancel();
+    ClearDeadline(WaitDeadline);
     m_state = State::Connected;
     ++m_connections;
     std::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    // Reads are tried only once the socket is readable, and must not block when a wake-up
+    // finds nothing after all.
+    m_socket.non_blocking(true, ignored);
     const auto peer = m_socket.remote_endpoint(ignored);
     const unsigned generation = m_generation;
     m_observer.OnConnected(
@@ -172,21 +181,19 @@ void Terminal::OnConnect()
         QueueHandBuilt(m_offline->TakeOldest(), FrameOrigin::Upload);
     m_offline.reset();
     StartRead();
+    // A position deadline set while the link was down served that time only.
+    ClearDeadline(PositionDeadline);
     if (m_options.positionEvery && m_options.positions && !m_positionsDone && CanSend())
         SendNextPosition();
     if (m_options.heartbeatEvery && CanSend())
-        ArmHeartbeat(std::chrono::steady_clock::now() + *m_options.heartbeatEvery);
+        SetDeadline(HeartbeatDeadline, SteadyClock::now() + *m_options.heartbeatEvery);
 }
 
 void Terminal::ScheduleReconnect(Duration delay)
 {
     m_state = State::Waiting;
-    const unsigned generation = ++m_generation;
-    m_waitTimer.expires_after(delay);
-    m_waitTimer.async_wait([self = shared_from_this(), generation](std::error_code code) {
-        if (!code && generation == self->m_generation)
-            self->BeginConnect();
-    });
+    ++m_generation;
+    SetDeadline(WaitDeadline, SteadyClock::now() + delay);
 }
 
 void Terminal::DoStop(StopMode mode)
@@ -205,6 +212,7 @@ void Terminal::DoStop(StopMode mode)
         return BeginDrain();
     m_stopping = true;
     const bool onTheLink = m_link && m_link->waiting;
+    const auto writeDeadline = m_deadlines[WriteDeadline];
     CancelTrafficTimers();
     m_pending.Clear();
     // A write under way is a whole batch of whole frames: let it finish (OnWritten closes), but
@@ -212,9 +220,7 @@ void Terminal::DoStop(StopMode mode)
     // A batch still on a slow link has not reached the socket: it goes no further.
     if (!m_writing || onTheLink)
         return CloseConnection({}, true);
-    const auto grace = std::chrono::steady_clock::now() + kStopWriteGrace;
-    if (m_options.writeTimeout <= Duration::zero() || grace < m_writeTimer.expiry())
-        ArmWriteDeadline(grace);
+    SetDeadline(WriteDeadline, std::min(writeDeadline, SteadyClock::now() + kStopWriteGrace));
 }
 
 void Terminal::BeginDrain()
@@ -222,8 +228,8 @@ void Terminal::BeginDrain()
     if (m_draining)
         return;
     m_draining = true;
-    m_heartbeatTimer.cancel();
-    m_positionTimer.cancel();
+    ClearDeadline(HeartbeatDeadline);
+    ClearDeadline(PositionDeadline);
     MaybeEndDrain();
 }
 
@@ -264,12 +270,11 @@ void Terminal::CloseConnection(
     m_inflight.Clear();
 
     // Bytes of a frame cut off by the end of the connection are shown, not lost.
-    m_items.clear();
-    m_reader.Finish(m_items);
+    std::vector<protocol::StreamItem> cutOff;
+    m_reader.Finish(cutOff);
     m_reader = protocol::FrameReader();
-    for (const auto &item : m_items)
+    for (const auto &item : cutOff)
         m_observer.OnUnrecognised(*this, item.bytes);
-    m_items.clear();
 
     DisconnectedEvent event {reason, byUs, unanswered, {}, writeTimedOut, m_dropping};
     m_dropping = false;
@@ -294,12 +299,94 @@ void Terminal::Finish()
         return;
     m_state = State::Stopped;
     ++m_generation;
-    CancelTrafficTimers();
-    m_waitTimer.cancel();
-    m_resolver.cancel();
+    // Every deadline goes, and so does the wait under way: it holds the terminal alive.
+    m_deadlines.fill(SteadyClock::time_point::max());
+    m_timer.cancel();
+    m_timerAt = SteadyClock::time_point::max();
+    if (m_resolver)
+        m_resolver->cancel();
     std::error_code ignored;
     m_socket.close(ignored);
     m_observer.OnStopped(*this);
+}
+
+void Terminal::SetDeadline(Deadline which, SteadyClock::time_point at)
+{
+    m_deadlines[which] = at;
+    if (at < m_timerAt && !m_dispatching)
+        ArmTimer();
+}
+
+void Terminal::ClearDeadline(Deadline which)
+{
+    m_deadlines[which] = SteadyClock::time_point::max();
+}
+
+void Terminal::ArmTimer()
+{
+    const auto earliest = *std::min_element(m_deadlines.begin(), m_deadlines.end());
+    if (earliest == SteadyClock::time_point::max() || earliest >= m_timerAt)
+        return;
+    // A new expiry cancels the wait under way; the serial tells its handler it is not the one.
+    m_timerAt = earliest;
+    m_timer.expires_at(earliest);
+    m_timer.async_wait([self = shared_from_this(), serial = ++m_timerSerial](
+                           std::error_code code) { self->OnTimer(serial, code); });
+}
+
+void Terminal::OnTimer(unsigned serial, std::error_code code)
+{
+    if (code || serial != m_timerSerial)
+        return;
+    m_timerAt = SteadyClock::time_point::max();
+    const auto now = SteadyClock::now();
+    m_dispatching = true;
+    // Earliest first, each cleared before it is handled; a handler may set any deadline again.
+    for (;;) {
+        const auto next = std::min_element(m_deadlines.begin(), m_deadlines.end());
+        if (*next > now)
+            break;
+        const auto due = *next;
+        const auto which = static_cast<Deadline>(next - m_deadlines.begin());
+        *next = SteadyClock::time_point::max();
+        OnDeadline(which, due);
+        if (m_state == State::Stopped) {
+            m_dispatching = false;
+            return;
+        }
+    }
+    m_dispatching = false;
+    ArmTimer();
+}
+
+void Terminal::OnDeadline(Deadline which, SteadyClock::time_point due)
+{
+    switch (which) {
+    case WaitDeadline:
+        if (m_state == State::Waiting)
+            return BeginConnect();
+        return OnConnectDeadline();
+    case HeartbeatDeadline:
+        return OnHeartbeatDue(due);
+    case PositionDeadline:
+        if (CanSend() || KeepsPositionsOffline())
+            SendNextPosition();
+        return;
+    case ReplyDeadline:
+        return OnReplyDeadline();
+    case LinkDeadline: // the batch being written has been through the slow link
+        if (m_link && m_link->waiting) {
+            m_link->waiting = false;
+            WriteInflight();
+        }
+        return;
+    case WriteDeadline:
+        if (m_writing)
+            CloseConnection(asio::error::timed_out, false, true);
+        return;
+    case kDeadlines:
+        return;
+    }
 }
 
 } // namespace session

@@ -2,14 +2,18 @@
 // connection, sends heartbeats, positions and hand-built frames on its timers, finds the frame each
 // reply answers by the reply rule (reply_matcher.h), and reconnects with backoff when the server
 // drops it. It owns
-// its socket, timers and write queue and runs no thread of its own, so thousands share one
+// its socket, one timer and its write queue and runs no thread of its own, so thousands share one
 // io_context; everything it does happens in handlers on that io_context's thread.
+//
+// A fleet holds a hundred thousand of these, so an idle one keeps only what it needs: it reads
+// when its socket is readable, into its thread's buffer (an unfinished frame is all it keeps of
+// what it reads), and its deadlines share the one timer, which waits for the earliest of them.
 #pragma once
 
 #include <array>
+#include <asio/basic_waitable_timer.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/steady_timer.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,6 +73,27 @@ private:
         Stopped
     };
 
+    // What the one timer waits for. Each deadline is cleared when what it guards ends; the timer
+    // is not woken early for that, it finds nothing due when it wakes and waits for the next.
+    enum Deadline : std::uint8_t
+    {
+        WaitDeadline, // the connect deadline, then the reconnect delay
+        HeartbeatDeadline,
+        PositionDeadline,
+        ReplyDeadline, // the reply matcher's next deadline
+        WriteDeadline, // the deadline of the write under way
+        LinkDeadline, // a slow link lets the batch being written through
+        kDeadlines
+    };
+
+    using SteadyClock = std::chrono::steady_clock;
+    // The io_context's own executor, not a type-erased one: a pointer where the other is 56
+    // bytes, in every object and every pending handler.
+    using Executor = asio::io_context::executor_type;
+    using Socket = asio::basic_stream_socket<asio::ip::tcp, Executor>;
+    using Timer = asio::basic_waitable_timer<SteadyClock, asio::wait_traits<SteadyClock>, Executor>;
+    using Resolver = asio::ip::basic_resolver<asio::ip::tcp, Executor>;
+
     Terminal(asio::io_context &io, TerminalOptions options, TerminalObserver &observer);
 
     // Connecting and ending (terminal.cpp).
@@ -84,22 +109,29 @@ private:
         std::optional<Duration> reconnectAfter = std::nullopt);
     void Finish();
 
+    // The one timer (terminal.cpp).
+    void SetDeadline(Deadline which, SteadyClock::time_point at);
+    void ClearDeadline(Deadline which);
+    void ArmTimer();
+    void OnTimer(unsigned serial, std::error_code code);
+    void OnDeadline(Deadline which, SteadyClock::time_point due);
+    void OnConnectDeadline();
+
     // Traffic on a connection (terminal_traffic.cpp).
     bool CanSend() const;
     void QueueFrame(std::span<const std::uint8_t> frame, std::uint16_t msgType, std::uint32_t param,
-        FrameOrigin origin);
+        FrameOrigin origin, SteadyClock::time_point due = {});
     void QueueHandBuilt(
         const std::vector<std::uint8_t> &frame, FrameOrigin origin = FrameOrigin::HandBuilt);
     void StartWrite();
     void WriteInflight();
     void OnWritten(unsigned generation, std::error_code code);
-    void ArmWriteDeadline(std::chrono::steady_clock::time_point at);
     void StartRead();
-    void OnRead(unsigned generation, std::error_code code, std::size_t size);
-    void HandleItem(const protocol::StreamItem &item);
+    void OnReadable(unsigned generation, std::error_code code);
+    void HandleItem(const protocol::StreamView &item);
     void ArmReplyTimer();
     void OnReplyDeadline();
-    void ArmHeartbeat(std::chrono::steady_clock::time_point at);
+    void OnHeartbeatDue(SteadyClock::time_point due);
     void SendNextPosition();
     void ArmPositionTimer(Duration after);
     bool KeepsPositionsOffline() const;
@@ -108,13 +140,13 @@ private:
 
     TerminalOptions m_options;
     TerminalObserver &m_observer;
-    asio::ip::tcp::resolver m_resolver;
-    asio::ip::tcp::socket m_socket;
-    asio::steady_timer m_waitTimer; // the connect deadline, then the reconnect delay
-    asio::steady_timer m_heartbeatTimer;
-    asio::steady_timer m_positionTimer;
-    asio::steady_timer m_replyTimer;
-    asio::steady_timer m_writeTimer; // the deadline of the write under way
+    std::unique_ptr<Resolver> m_resolver; // made for a host name only, never for an address
+    Socket m_socket;
+    Timer m_timer;
+    std::array<SteadyClock::time_point, kDeadlines> m_deadlines; // time_point::max(): none
+    SteadyClock::time_point m_timerAt = SteadyClock::time_point::max(); // the wait under way
+    unsigned m_timerSerial = 0; // which wait is the one under way
+    bool m_dispatching = false; // in OnTimer: it arms the timer itself when done
 
     State m_state = State::Idle;
     // Bumped whenever a connection or attempt ends: a handler of an earlier one does nothing.
@@ -123,8 +155,6 @@ private:
     bool m_draining = false;
     bool m_dropping = false; // the connection ends by DropConnection
     bool m_writing = false;
-    unsigned m_writeSerial = 0; // which write the write deadline is for
-    bool m_replyTimerArmed = false;
     bool m_positionsDone = false;
     unsigned m_connections = 0;
     std::chrono::steady_clock::time_point m_attemptStart;
@@ -141,21 +171,16 @@ private:
     std::chrono::steady_clock::time_point m_inflightSentAt;
     ReplyMatcher m_replies; // frames owed a reply, late ones included
     std::vector<ReplyMatcher::Owed> m_timedOut; // reused by each reply deadline
-    protocol::FrameReader m_reader;
-    std::vector<protocol::StreamItem> m_items;
-    std::array<std::uint8_t, 2048> m_readBuffer {};
+    protocol::FrameReader m_reader; // holds an unfinished frame, nothing else
     Backoff m_backoff;
     std::unique_ptr<OfflinePositions> m_offline; // made when the first position is kept
 
     // Made only for a paced link: a terminal on a plain one pays a pointer for it.
     struct PacedLink
     {
-        PacedLink(asio::io_context &io, const LinkOptions &link, std::uint64_t seed)
-            : pacer(link, seed), timer(io)
-        { }
+        PacedLink(const LinkOptions &link, std::uint64_t seed) : pacer(link, seed) { }
         LinkPacer pacer;
-        asio::steady_timer timer; // until the batch being written leaves the link
-        bool waiting = false;
+        bool waiting = false; // until the batch being written leaves the link (LinkDeadline)
     };
     std::unique_ptr<PacedLink> m_link;
 };

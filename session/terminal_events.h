@@ -39,6 +39,10 @@ struct SentEvent
     // and late replies name the frame they concern.
     std::uint64_t sequence = 0;
     std::chrono::steady_clock::time_point sentAt {}; // taken before the bytes went out
+    // A heartbeat of the terminal's own schedule: when it was due, so lateness is measured
+    // against the schedule (heartbeats keep to it, see TerminalOptions::heartbeatEvery); none
+    // for every other frame.
+    std::chrono::steady_clock::time_point due {};
 };
 
 // The request a reply answered, found by the reply rule (session/reply_matcher.h).

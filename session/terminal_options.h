@@ -31,6 +31,9 @@ struct TerminalOptions
     std::u16string imeiText; // read as the window reads it
     protocol::KeyText keyText {}; // frames' checks and replies' checks
 
+    // The first heartbeat one interval after the connection, each next one an interval after the
+    // last was due (not after it went out); a beat a stall held back is sent at once, but at most
+    // one interval's worth is made up.
     std::optional<Duration> heartbeatEvery;
     std::optional<Duration> positionEvery;
     std::unique_ptr<PositionSource> positions; // used when positionEvery is set

@@ -6,15 +6,10 @@
 #include "protocol/frame.h"
 #include "protocol/little_endian.h"
 #include "protocol/terminal_messages.h"
+#include "session/read_scratch.h"
 #include "session/terminal.h"
 
 namespace session {
-
-namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-} // namespace
 
 bool Terminal::CanSend() const
 {
@@ -28,13 +23,13 @@ void Terminal::SendHeartbeat()
 }
 
 void Terminal::QueueFrame(std::span<const std::uint8_t> frame, std::uint16_t msgType,
-    std::uint32_t param, FrameOrigin origin)
+    std::uint32_t param, FrameOrigin origin, SteadyClock::time_point due)
 {
     if (!CanSend())
         return;
     if (m_writing && m_pending.Frames().size() >= m_options.maxQueuedFrames)
         return m_observer.OnDropped(*this, {msgType, param, origin, m_pending.Frames().size()});
-    m_pending.Append(frame, msgType, param, origin);
+    m_pending.Append(frame, msgType, param, origin, due);
     ++m_framesQueued;
     if (!m_writing)
         StartWrite();
@@ -68,15 +63,7 @@ void Terminal::StartWrite()
         const auto at = m_link->pacer.ReleaseAt(m_inflight.Bytes().size(), m_inflightSentAt);
         if (at > m_inflightSentAt) {
             m_link->waiting = true;
-            m_link->timer.expires_at(at);
-            m_link->timer.async_wait(
-                [self = shared_from_this(), generation = m_generation](std::error_code code) {
-                    if (code || generation != self->m_generation)
-                        return;
-                    self->m_link->waiting = false;
-                    self->WriteInflight();
-                });
-            return;
+            return SetDeadline(LinkDeadline, at);
         }
     }
     WriteInflight();
@@ -88,28 +75,15 @@ void Terminal::WriteInflight()
     asio::async_write(m_socket, asio::buffer(bytes.data(), bytes.size()),
         [self = shared_from_this(), generation = m_generation](
             std::error_code code, std::size_t) { self->OnWritten(generation, code); });
-    ++m_writeSerial;
     if (m_options.writeTimeout > Duration::zero())
-        ArmWriteDeadline(SteadyClock::now() + m_options.writeTimeout);
-}
-
-void Terminal::ArmWriteDeadline(SteadyClock::time_point at)
-{
-    m_writeTimer.expires_at(at);
-    m_writeTimer.async_wait([self = shared_from_this(), generation = m_generation,
-                                serial = m_writeSerial](std::error_code code) {
-        if (code || generation != self->m_generation || serial != self->m_writeSerial
-            || !self->m_writing)
-            return;
-        self->CloseConnection(asio::error::timed_out, false, true);
-    });
+        SetDeadline(WriteDeadline, SteadyClock::now() + m_options.writeTimeout);
 }
 
 void Terminal::OnWritten(unsigned generation, std::error_code code)
 {
     if (generation != m_generation)
         return;
-    m_writeTimer.cancel();
+    ClearDeadline(WriteDeadline);
     if (code)
         return CloseConnection(code, false);
     // Still marked as writing while the observer hears of the frames, so a frame it queues waits
@@ -117,7 +91,7 @@ void Terminal::OnWritten(unsigned generation, std::error_code code)
     for (const auto &frame : m_inflight.Frames()) {
         m_observer.OnSent(*this,
             {m_inflight.BytesOf(frame), frame.msgType, frame.param, frame.origin, frame.sequence,
-                m_inflightSentAt});
+                m_inflightSentAt, frame.due});
         if (generation != m_generation)
             return;
     }
@@ -131,20 +105,28 @@ void Terminal::OnWritten(unsigned generation, std::error_code code)
 
 void Terminal::StartRead()
 {
-    m_socket.async_read_some(asio::buffer(m_readBuffer),
+    // Waiting for the socket to be readable holds no buffer: the bytes are read only once there
+    // are some, into the thread's buffer.
+    m_socket.async_wait(Socket::wait_read,
         [self = shared_from_this(), generation = m_generation](
-            std::error_code code, std::size_t size) { self->OnRead(generation, code, size); });
+            std::error_code code) { self->OnReadable(generation, code); });
 }
 
-void Terminal::OnRead(unsigned generation, std::error_code code, std::size_t size)
+void Terminal::OnReadable(unsigned generation, std::error_code code)
 {
     if (generation != m_generation)
         return;
+    ReadScratch &scratch = ThreadReadScratch();
+    std::size_t size = 0;
+    if (!code)
+        size = m_socket.receive(asio::buffer(scratch.bytes), 0, code);
+    if (code == asio::error::would_block || code == asio::error::try_again)
+        return StartRead();
     if (code)
         return CloseConnection(code, false);
-    m_items.clear();
-    m_reader.Feed(m_readBuffer.data(), size, m_items);
-    for (const auto &item : m_items) {
+    scratch.items.clear();
+    m_reader.FeedViews(scratch.bytes.data(), size, scratch.items);
+    for (const auto &item : scratch.items) {
         HandleItem(item);
         if (generation != m_generation)
             return;
@@ -154,7 +136,7 @@ void Terminal::OnRead(unsigned generation, std::error_code code, std::size_t siz
         StartRead();
 }
 
-void Terminal::HandleItem(const protocol::StreamItem &item)
+void Terminal::HandleItem(const protocol::StreamView &item)
 {
     const auto decoded = item.kind == protocol::StreamItem::Kind::Frame
         ? protocol::DecodeFrame(item.bytes.data(), item.bytes.size(), &m_options.keyText)
@@ -162,8 +144,7 @@ void Terminal::HandleItem(const protocol::StreamItem &item)
     if (!decoded)
         return m_observer.OnUnrecognised(*this, item.bytes);
     ReceivedEvent event {item.bytes, *decoded, {}};
-    const auto body
-        = std::span(item.bytes).subspan(protocol::kFrameHeaderSize, decoded->header.bodyLength);
+    const auto body = item.bytes.subspan(protocol::kFrameHeaderSize, decoded->header.bodyLength);
     if (const auto answer = m_replies.Match(decoded->header.msgType, body, SteadyClock::now())) {
         const auto &request = answer->request;
         // A server that accepts and closes at once has not served us: only an answered login
@@ -179,23 +160,12 @@ void Terminal::HandleItem(const protocol::StreamItem &item)
 
 void Terminal::ArmReplyTimer()
 {
-    if (m_replyTimerArmed)
+    // One deadline at a time, the next one; a reply does not move it, the timer finds the next
+    // deadline when it wakes.
+    if (m_deadlines[ReplyDeadline] != SteadyClock::time_point::max())
         return;
-    const auto deadline = m_replies.NextDeadline();
-    if (!deadline)
-        return;
-    // One wait at a time, for the next deadline; a reply does not re-arm it, the wait finds the
-    // next deadline when it wakes.
-    m_replyTimerArmed = true;
-    m_replyTimer.expires_at(*deadline);
-    m_replyTimer.async_wait(
-        [self = shared_from_this(), generation = m_generation](std::error_code code) {
-            if (generation != self->m_generation)
-                return;
-            self->m_replyTimerArmed = false;
-            if (!code)
-                self->OnReplyDeadline();
-        });
+    if (const auto deadline = m_replies.NextDeadline())
+        SetDeadline(ReplyDeadline, *deadline);
 }
 
 void Terminal::OnReplyDeadline()
@@ -215,24 +185,23 @@ void Terminal::OnReplyDeadline()
     MaybeEndDrain();
 }
 
-void Terminal::ArmHeartbeat(SteadyClock::time_point at)
+void Terminal::OnHeartbeatDue(SteadyClock::time_point due)
 {
-    m_heartbeatTimer.expires_at(at);
-    m_heartbeatTimer.async_wait(
-        [self = shared_from_this(), generation = m_generation](std::error_code code) {
-            if (code || generation != self->m_generation || !self->CanSend())
-                return;
-            self->SendHeartbeat();
-            if (!self->CanSend())
-                return;
-            // Keep the cadence, but after a stall start afresh instead of sending a burst.
-            const auto every = *self->m_options.heartbeatEvery;
-            auto next = self->m_heartbeatTimer.expiry() + every;
-            const auto now = SteadyClock::now();
-            if (next <= now)
-                next = now + every;
-            self->ArmHeartbeat(next);
-        });
+    if (!CanSend())
+        return;
+    QueueFrame(m_heartbeatFrame, protocol::MSG_HEARTBEAT, 0, FrameOrigin::Heartbeat, due);
+    if (!CanSend())
+        return;
+    // Heartbeats keep to their own schedule, each due one interval after the last was due, not
+    // after it went out: a loop that fell behind sends the ones it owes at once, so a fleet offers
+    // the rate it was asked for. After a stall longer than one interval the schedule moves on to
+    // its latest slot instead of sending a burst of what the stall held back.
+    const auto every = *m_options.heartbeatEvery;
+    auto next = due + every;
+    const auto now = SteadyClock::now();
+    if (now - next > every)
+        next += (now - next) / every * every;
+    SetDeadline(HeartbeatDeadline, next);
 }
 
 void Terminal::SendNextPosition()
@@ -264,16 +233,9 @@ void Terminal::SendNextPosition()
 
 void Terminal::ArmPositionTimer(Duration after)
 {
-    m_positionTimer.expires_after(after);
-    // A wait armed on a connection serves that connection only; one armed while the link is down
-    // serves until the next connection.
-    m_positionTimer.async_wait([self = shared_from_this(), generation = m_generation](
-                                   std::error_code code) {
-        if (code)
-            return;
-        if ((generation == self->m_generation && self->CanSend()) || self->KeepsPositionsOffline())
-            self->SendNextPosition();
-    });
+    // A deadline set on a connection serves that connection only (its end clears it); one set
+    // while the link is down serves until the next connection.
+    SetDeadline(PositionDeadline, SteadyClock::now() + after);
 }
 
 bool Terminal::KeepsPositionsOffline() const
@@ -292,15 +254,13 @@ void Terminal::KeepOffline(std::vector<std::uint8_t> frame)
 
 void Terminal::CancelTrafficTimers()
 {
-    m_heartbeatTimer.cancel();
-    m_positionTimer.cancel();
-    m_replyTimer.cancel();
-    m_replyTimerArmed = false;
-    m_writeTimer.cancel();
-    if (m_link) {
-        m_link->timer.cancel();
+    ClearDeadline(HeartbeatDeadline);
+    ClearDeadline(PositionDeadline);
+    ClearDeadline(ReplyDeadline);
+    ClearDeadline(WriteDeadline);
+    ClearDeadline(LinkDeadline);
+    if (m_link)
         m_link->waiting = false;
-    }
 }
 
 } // namespace session

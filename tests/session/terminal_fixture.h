@@ -47,6 +47,7 @@ struct Event
     // disconnected: ended by DropConnection; offline_kept: the oldest went to make room
     bool dropped = false;
     std::vector<std::uint8_t> bytes {};
+    std::chrono::steady_clock::time_point due {}; // sent: a timed heartbeat's slot
 };
 
 class EventLog : public session::TerminalObserver
@@ -66,7 +67,8 @@ public:
                 .msgType = e.msgType,
                 .origin = e.origin,
                 .sequence = e.sequence,
-                .bytes = {e.bytes.begin(), e.bytes.end()}});
+                .bytes = {e.bytes.begin(), e.bytes.end()},
+                .due = e.due});
     }
     void OnReceived(session::Terminal &t, const session::ReceivedEvent &e) override
     {

@@ -3,6 +3,7 @@
 #include "tests/session/terminal_fixture.h"
 
 #include <atomic>
+#include <thread>
 
 #include "protocol/terminal_messages.h"
 #include "session/route_positions.h"
@@ -37,6 +38,51 @@ TEST_F(TerminalSchedule, HeartbeatsFollowTheLoginUntilTheFrameLimit)
     ASSERT_TRUE(log.WaitFor("stopped"));
     EXPECT_EQ(log.Count("sent"), 5u);
     EXPECT_TRUE(log.Of("disconnected").front().byUs);
+}
+
+// Heartbeats keep to a schedule of their own: a stall of a little over one interval is made up at
+// once (no slot skipped, none moved), a longer one skips ahead whole intervals and makes up one.
+TEST_F(TerminalSchedule, HeartbeatsKeepTheirScheduleThroughStalls)
+{
+    using std::chrono::milliseconds;
+    const auto every = milliseconds(100);
+    auto options = Options();
+    options.heartbeatEvery = every;
+    options.frameLimit = 1 + 8;
+    int beats = 0;
+    log.onEvent = [&](session::Terminal &, const Event &event) {
+        if (event.kind != "sent" || event.origin != session::FrameOrigin::Heartbeat)
+            return;
+        ++beats;
+        // Stalls of the terminal's thread, as a busy loop would have them.
+        if (beats == 2)
+            std::this_thread::sleep_for(milliseconds(120));
+        if (beats == 5)
+            std::this_thread::sleep_for(milliseconds(500));
+    };
+    auto *peer = StartAndAccept(std::move(options));
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(log.WaitFor("stopped"));
+
+    std::vector<std::chrono::steady_clock::time_point> dues;
+    for (const Event &event : log.Of("sent")) {
+        if (event.origin == session::FrameOrigin::Heartbeat)
+            dues.push_back(event.due);
+    }
+    ASSERT_EQ(dues.size(), 8u);
+    std::vector<long long> steps; // in intervals, each exactly whole
+    for (std::size_t i = 1; i < dues.size(); ++i) {
+        const auto gap = dues[i] - dues[i - 1];
+        ASSERT_EQ(gap % every, session::Duration::zero()) << "beat " << i + 1 << " off schedule";
+        steps.push_back(gap / every);
+    }
+    SCOPED_TRACE(::testing::PrintToString(steps));
+    // Beats 3 and 4 were both due during the first stall: both went, in their own slots.
+    EXPECT_EQ(steps[1], 1);
+    EXPECT_EQ(steps[2], 1);
+    // Beat 6 was due during the second stall and went late; then slots were skipped.
+    EXPECT_EQ(steps[4], 1);
+    EXPECT_GE(steps[5], 2);
 }
 
 TEST_F(TerminalSchedule, RouteIsPlayedInOrderThenReportedDone)

@@ -13,18 +13,15 @@ std::uint64_t Micros(session::Duration duration)
     return micros > 0 ? static_cast<std::uint64_t>(micros) : 0;
 }
 
-LoadObserver::LoadObserver(LoadStats &stats, RunGauges &gauges, std::size_t terminals,
-    session::Duration heartbeatEvery, bool keepOneInFlight)
-    : m_stats(stats), m_gauges(gauges), m_slots(terminals), m_heartbeatEvery(heartbeatEvery),
-      m_keepOneInFlight(keepOneInFlight)
+LoadObserver::LoadObserver(
+    LoadStats &stats, RunGauges &gauges, std::size_t terminals, bool keepOneInFlight)
+    : m_stats(stats), m_gauges(gauges), m_slots(terminals), m_keepOneInFlight(keepOneInFlight)
 { }
 
 void LoadObserver::OnConnected(session::Terminal &terminal, const session::ConnectedEvent &event)
 {
     Slot &slot = m_slots[terminal.Id()];
     slot.connected = true;
-    // The terminal arms its first heartbeat one interval after the connection.
-    slot.heartbeatDue = Clock::now() + m_heartbeatEvery;
     m_gauges.connected.fetch_add(1, std::memory_order_relaxed);
     m_stats.Update([&](StatsTotals &totals, SecondTotals &) {
         totals.connectMicros.Record(Micros(event.connectTime));
@@ -33,20 +30,11 @@ void LoadObserver::OnConnected(session::Terminal &terminal, const session::Conne
     });
 }
 
-void LoadObserver::OnSent(session::Terminal &terminal, const session::SentEvent &event)
+void LoadObserver::OnSent(session::Terminal &, const session::SentEvent &event)
 {
-    std::uint64_t lateness = 0;
-    const bool heartbeat = event.origin == session::FrameOrigin::Heartbeat
-        && m_heartbeatEvery > session::Duration::zero();
-    if (heartbeat) {
-        // The terminal keeps its cadence and, after a stall, starts afresh one interval on.
-        Slot &slot = m_slots[terminal.Id()];
-        const Clock::time_point now = Clock::now();
-        lateness = Micros(now - slot.heartbeatDue);
-        slot.heartbeatDue += m_heartbeatEvery;
-        if (slot.heartbeatDue <= now)
-            slot.heartbeatDue = now + m_heartbeatEvery;
-    }
+    // Only heartbeats of the terminals' own schedule have a time they were due.
+    const bool heartbeat = event.due != Clock::time_point {};
+    const std::uint64_t lateness = heartbeat ? Micros(Clock::now() - event.due) : 0;
     const bool upload = event.origin == session::FrameOrigin::Upload;
     m_stats.Update([&](StatsTotals &totals, SecondTotals &second) {
         ++totals.framesSent;

@@ -24,10 +24,8 @@ struct RunGauges
 class LoadObserver final : public session::TerminalObserver
 {
 public:
-    // heartbeatEvery: zero when terminals send no heartbeats on a timer (then no lateness is
-    // measured). Terminal ids index slots.
-    LoadObserver(LoadStats &stats, RunGauges &gauges, std::size_t terminals,
-        session::Duration heartbeatEvery, bool keepOneInFlight);
+    // Terminal ids index slots.
+    LoadObserver(LoadStats &stats, RunGauges &gauges, std::size_t terminals, bool keepOneInFlight);
 
     void OnConnected(session::Terminal &terminal, const session::ConnectedEvent &event) override;
     void OnSent(session::Terminal &terminal, const session::SentEvent &event) override;
@@ -51,7 +49,6 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Slot
     {
-        Clock::time_point heartbeatDue {}; // when the terminal's timer is set to send the next
         bool connected = false;
         bool loggedIn = false;
         bool inStorm = false; // reset by the storm, not logged in again yet
@@ -60,7 +57,6 @@ private:
     LoadStats &m_stats;
     RunGauges &m_gauges;
     std::vector<Slot> m_slots; // by terminal id; this thread's terminals use theirs only
-    session::Duration m_heartbeatEvery;
     bool m_keepOneInFlight;
     Clock::time_point m_stormAt {};
 };

@@ -81,8 +81,8 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     std::vector<std::unique_ptr<Worker>> workers;
     for (unsigned t = 0; t < threads; ++t) {
         auto worker = std::make_unique<Worker>();
-        worker->observer = std::make_unique<LoadObserver>(worker->stats, gauges, n,
-            m_plan.heartbeatEvery.value_or(session::Duration::zero()), m_plan.keepOneInFlight);
+        worker->observer
+            = std::make_unique<LoadObserver>(worker->stats, gauges, n, m_plan.keepOneInFlight);
         worker->work.emplace(asio::make_work_guard(worker->io));
         workers.push_back(std::move(worker));
     }
