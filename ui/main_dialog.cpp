@@ -262,3 +262,10 @@ std::u16string CBrelvaneDlg::BoxText(int nID)
 {
     return GetDlgItem(nID)->GetWindowText();
 }
+
+std::uint64_t CBrelvaneDlg::LoginsAnswered()
+{
+    // The inspector hears every frame of the window's connections from the start and pairs each
+    // reply with its request: the one place in the window that knows what a reply answered.
+    return m_inspector ? m_inspector->LoginsAnswered() : 0;
+}

@@ -88,6 +88,7 @@ protected:
     void SendHeartbeat() override;
     void SendPosition(std::u16string_view lonLat) override;
     std::u16string BoxText(int nID) override;
+    std::uint64_t LoginsAnswered() override;
 
 private:
     // Last, so that it is ended before anything it reaches is destroyed.

@@ -266,6 +266,7 @@ void CTimedSendDlg::OnTimer(UINT_PTR nIDEvent)
     if (m_inTimer || !m_running)
         return;
     m_inTimer = true;
+    NoteLoginAnswer();
     const bool connected = m_state == RunState::Running && m_site.IsConnected();
     switch (nIDEvent) {
     case kHeartbeatTimer:
@@ -363,6 +364,9 @@ bool CTimedSendDlg::SendPositionNow()
 
 void CTimedSendDlg::OnConnectionLost()
 {
+    // A reply that came just before the end still counts.
+    NoteLoginAnswer();
+    m_loginAnswersBefore.reset();
     KillTimer(kHeartbeatTimer);
     KillTimer(kPositionTimer);
     m_nextHeartbeat.reset();
@@ -373,6 +377,14 @@ void CTimedSendDlg::OnConnectionLost()
     }
     m_state = RunState::WaitingToReconnect;
     ScheduleReconnect();
+}
+
+void CTimedSendDlg::NoteLoginAnswer()
+{
+    if (m_loginAnswersBefore && m_site.LoginsAnswered() > *m_loginAnswersBefore) {
+        m_backoff.Reset();
+        m_loginAnswersBefore.reset();
+    }
 }
 
 void CTimedSendDlg::ScheduleReconnect()
@@ -390,8 +402,8 @@ void CTimedSendDlg::TryReconnect()
     const std::u16string_view refusal = m_site.ConnectQuietly();
     if (refusal.empty()) {
         ++m_reconnects;
-        m_backoff.Reset();
         // The server hears the login before any other frame of the new connection.
+        m_loginAnswersBefore = m_site.LoginsAnswered();
         if (LogInNow())
             Resume();
         return;
@@ -408,6 +420,7 @@ void CTimedSendDlg::StopRun(std::u16string_view reason, std::u16string_view refu
     for (const UINT_PTR id : {kHeartbeatTimer, kPositionTimer, kReconnectTimer, kWatchTimer})
         KillTimer(id);
     m_running = false;
+    m_loginAnswersBefore.reset();
     m_state = RunState::Stopped;
     m_stopReason = reason;
     m_nextHeartbeat.reset();

@@ -69,6 +69,9 @@ private:
     bool SendHeartbeatNow();
     bool SendPositionNow();
     void OnConnectionLost();
+    // The backoff comes back to its first wait once the login of a connection this dialog made
+    // is answered: a server that accepts and closes at once has not served the terminal.
+    void NoteLoginAnswer();
     void ScheduleReconnect();
     void TryReconnect();
     // Ends the run; reason empty for the operator's 停止. A refusal text, when given, is shown in
@@ -101,6 +104,8 @@ private:
     std::size_t m_pointsPlayed = 0;
     bool m_routeDone = false;
     session::Backoff m_backoff;
+    // Logins answered before this dialog's last login, while its answer is awaited.
+    std::optional<std::uint64_t> m_loginAnswersBefore;
     unsigned m_reconnects = 0;
     unsigned long long m_framesSent = 0;
     std::optional<Clock::time_point> m_nextHeartbeat;

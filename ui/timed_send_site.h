@@ -2,6 +2,7 @@
 // made, shown, sent and listed exactly as a click makes it, and the state of its connection.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ public:
     virtual void SendPosition(std::u16string_view lonLat) = 0;
     // The text of one of the window's boxes (IMEI, key, 经纬度), to check before a timed send.
     virtual std::u16string BoxText(int nID) = 0;
+    // How many logins the server has answered on the window's connections so far, each reply
+    // found by the tools' reply rule.
+    virtual std::uint64_t LoginsAnswered() = 0;
 
 protected:
     ~TimedSendSite() = default;

@@ -389,6 +389,51 @@ TEST_F(TimedSend, ADroppedConnectionIsMadeAgainAndLoggedInFirst)
     EXPECT_TRUE(m_boxes.Shown().empty()) << m_boxes.Texts().front();
 }
 
+// A server that accepts and closes at once has not served the terminal: the wait before each new
+// connection doubles (0.5 s, 1 s, 2 s, with a fifth either way) until a login is answered, and only
+// then comes back to its first step.
+TEST_F(TimedSend, TheReconnectWaitStartsOverOnlyOnceALoginIsAnswered)
+{
+    ConnectAndLogIn();
+    CTimedSendDlg &timed = Open();
+    Type(timed, IDC_HEARTBEAT_INTERVAL, u"0.2");
+    Click(timed, IDC_AUTO_RECONNECT);
+    Click(timed, IDC_TIMED_START);
+    ASSERT_TRUE(timed.IsRunning());
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> accepted;
+    // Connections 2, 3 and 4 close as soon as their login is in; the 4th answers it first.
+    for (int connection = 2; connection <= 5; ++connection) {
+        SCOPED_TRACE(connection);
+        m_peer->Close();
+        m_peer = AcceptWhileRunning(m_server, 10s);
+        ASSERT_NE(m_peer, nullptr);
+        accepted.push_back(Clock::now());
+        ASSERT_TRUE(WaitForBytes(*m_peer, kLoginSize));
+        const std::vector<Frame> frames = Arrived(*m_peer);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames[0].decoded.header.msgType, protocol::MSG_LOGIN);
+        if (connection == 4) {
+            const protocol::DecodedFrame &login = frames[0].decoded;
+            ASSERT_TRUE(m_peer->Send(
+                protocol::BuildFrame(static_cast<std::uint16_t>(login.header.msgType | 0x80),
+                    login.header.param, login.check.data(), login.check.size(),
+                    protocol::DeriveKeyText(u"secret").keyText)));
+        }
+    }
+    const auto seconds = [&](std::size_t from) {
+        return std::chrono::duration<double>(accepted[from + 1] - accepted[from]).count();
+    };
+    // The third wait, unanswered, is about 2 s (at least 1.6); reset on the connection alone it
+    // would be about 0.5 s.
+    EXPECT_GE(seconds(1), 1.5);
+    // After the answered login: about 0.5 s again, where a fourth doubling would make it 4 s.
+    EXPECT_LT(seconds(2), 1.5);
+    EXPECT_TRUE(timed.IsRunning());
+    EXPECT_TRUE(m_boxes.Shown().empty()) << m_boxes.Texts().front();
+}
+
 // Without 自动重连 a drop ends the run: no connection is tried, the status says why.
 TEST_F(TimedSend, WithoutReconnectingADroppedConnectionStopsTheRun)
 {

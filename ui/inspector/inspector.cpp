@@ -39,4 +39,10 @@ void Inspector::TakeReports()
         AppendRows(std::move(rows));
 }
 
+std::uint64_t Inspector::LoginsAnswered()
+{
+    TakeReports();
+    return m_rows.LoginsAnswered();
+}
+
 } // namespace inspector

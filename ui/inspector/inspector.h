@@ -42,6 +42,10 @@ public:
     void TakeReports();
     static constexpr std::chrono::milliseconds kBatchInterval {50};
 
+    // Window thread: logins of the window's connections answered so far (reports taken in first),
+    // by the reply rule.
+    std::uint64_t LoginsAnswered();
+
     // Writes the session as pcapng; empty, or the reason it could not.
     std::u16string SaveCapture(std::u16string_view path) const;
 

@@ -2,6 +2,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/frame_decode.h"
+#include "protocol/terminal_messages.h"
 
 namespace inspector {
 
@@ -77,6 +78,8 @@ void RowMaker::AddItems(net::TrafficClock::time_point at, const protocol::KeyTex
                 row.requestAt = answer->request.sentAt;
                 row.roundTrip
                     = std::chrono::duration_cast<std::chrono::microseconds>(answer->roundTrip);
+                if (answer->request.msgType == protocol::MSG_LOGIN)
+                    ++m_loginsAnswered;
             }
         }
         out.push_back(std::move(row));

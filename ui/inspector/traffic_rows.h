@@ -65,6 +65,10 @@ public:
     // The end of the connection: bytes held for an incomplete frame get their row.
     void Disconnected(net::TrafficClock::time_point at, std::vector<TrafficRow> &out);
 
+    // Replies so far that answered a login, by the reply rule: how the window knows the server has
+    // served it, and not only accepted the connection.
+    std::uint64_t LoginsAnswered() const { return m_loginsAnswered; }
+
 private:
     void AddItems(net::TrafficClock::time_point at, const protocol::KeyText *keyText,
         std::vector<TrafficRow> &out);
@@ -76,6 +80,7 @@ private:
     // The window waits for no reply: a request stays owed until answered or the connection ends,
     // the oldest forgotten past the matcher's bound.
     ReplyMatcher m_replies {ReplyMatcher::Duration::zero()};
+    std::uint64_t m_loginsAnswered = 0;
 };
 
 // The row of one stretch of bytes: a frame when they decode as one, otherwise other bytes.
