@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <limits>
 #include <thread>
 
 #ifdef _WIN32
@@ -19,57 +18,24 @@
 
 #include "apps/invocation/command_line.h"
 #include "apps/invocation/exit_status.h"
-#include "apps/invocation/imei_text.h"
 #include "apps/invocation/key_sources.h"
-#include "apps/invocation/keys_file.h"
 #include "apps/invocation/output_files.h"
 #include "apps/invocation/tool_command_line.h"
 #include "apps/load/report/load_report.h"
 #include "apps/load/report_commands.h"
+#include "apps/load/run_plan.h"
 #include "apps/load/runner/descriptor_limit.h"
 #include "apps/load/runner/load_run.h"
 #ifndef _WIN32
 #include "apps/load/runner/shard_processes.h"
 #include "apps/load/shard_command.h"
 #endif
-#include "apps/load/runner/shard_slice.h"
-#include "apps/load/runner/source_addresses.h"
 #include "apps/load/status_line.h"
 #include "session/terminal_options.h"
 
 namespace loadcmd {
 
 namespace {
-
-struct RunOptions
-{
-    std::string host = "127.0.0.1";
-    std::optional<std::uint16_t> port; // required, as are terminals and imeiStart
-    std::optional<std::uint64_t> terminals;
-    std::string imeiStart;
-    invocation::KeyChoice key;
-    std::optional<std::string> keysFile;
-    double ramp = 0;
-    std::optional<double> heartbeat;
-    std::optional<double> positionEvery;
-    std::optional<std::string> routeFile;
-    std::optional<double> duration;
-    bool reconnect = false;
-    std::optional<double> stormAt;
-    std::optional<double> stormShare;
-    std::size_t offlineBuffer = 100;
-    std::optional<double> linkRate;
-    std::optional<double> linkDelay;
-    std::optional<double> linkJitter;
-    bool inFlight = false;
-    double replyTimeout = 5;
-    double connectTimeout = 10;
-    std::optional<unsigned> threads; // none: one per core
-    std::vector<std::string> sourceAddresses;
-    std::optional<std::string> shard;
-    std::optional<std::string> reportFile;
-    bool shardStatus = false; // a shard started by the run itself: status lines on stdout
-};
 
 constexpr const char *kProgram = "brelvane-load";
 
@@ -111,152 +77,6 @@ Exit status:
   130  a second Ctrl+C (or SIGTERM) ended the run at once, without waiting for the replies
      still owed; the summary and the report are still written
 )";
-
-// Every choice checked and made before anything connects; on a refusal, message says why.
-// automaticShards: more than 1 when the run needs that many processes of its own.
-std::optional<loadrun::LoadPlan> MakePlan(
-    const RunOptions &o, std::string &message, std::uint64_t &automaticShards)
-{
-    loadrun::LoadPlan plan;
-    plan.host = o.host;
-    plan.port = *o.port;
-    const std::optional<std::int64_t> imeiStart = invocation::ReadImei(o.imeiStart);
-    if (!imeiStart) {
-        message = invocation::ImeiRefusal("--imei-start");
-        return std::nullopt;
-    }
-    const std::uint64_t lastAfterFirst = *o.terminals - 1;
-    if (lastAfterFirst
-        > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - *imeiStart)) {
-        message = "--terminals: " + std::to_string(*o.terminals) + " terminals from --imei-start "
-            + o.imeiStart + " go past the largest IMEI, "
-            + std::to_string(std::numeric_limits<std::int64_t>::max());
-        return std::nullopt;
-    }
-    loadrun::Shard shard;
-    if (o.shard) {
-        // Plans are made before the run's threads start.
-        // NOLINTNEXTLINE(concurrency-mt-unsafe)
-        const char *jobIndex = std::getenv("JOB_COMPLETION_INDEX");
-        const loadrun::ShardResult parsed = loadrun::ParseShard(*o.shard, jobIndex);
-        if (!parsed.error.empty()) {
-            message = parsed.error;
-            return std::nullopt;
-        }
-        shard = parsed.shard;
-    }
-    const loadrun::Slice slice = loadrun::SliceOf(*imeiStart, *o.terminals, shard);
-    loadrun::SourceAddressesResult sources = loadrun::ReadSourceAddresses(o.sourceAddresses);
-    if (!sources.error.empty()) {
-        message = sources.error;
-        return std::nullopt;
-    }
-    // Ports run out before descriptors do: one local address holds one ephemeral range.
-    message = loadrun::SourceAddressRefusal(
-        slice.terminals, sources.addresses.size(), loadrun::EphemeralPorts());
-    if (!message.empty())
-        return std::nullopt;
-    // Before anything is built for the terminals: a run far too big is refused at once, unless
-    // shard processes of its own can hold it (a run split by hand keeps the split it was given).
-    const invocation::DescriptorLimit limit = invocation::RaiseDescriptorLimit();
-    message = loadrun::DescriptorRefusal(slice.terminals, limit);
-#ifndef _WIN32
-    if (!message.empty() && !o.shard) {
-        automaticShards = loadrun::ShardsNeeded(slice.terminals, limit.soft);
-        if (automaticShards > 1)
-            message.clear();
-    }
-#else
-    automaticShards = 1; // Windows has no descriptor limit to split a run for
-#endif
-    if (!message.empty())
-        return std::nullopt;
-    plan.sourceAddresses = std::move(sources.addresses);
-    plan.shard.count = shard.count;
-    plan.shard.indexes = {shard.index};
-    if (slice.terminals > 0)
-        plan.shard.imeiRanges
-            = {{slice.firstImei, slice.firstImei + static_cast<std::int64_t>(slice.terminals) - 1}};
-
-    invocation::KeyChoice keyChoice = o.key;
-    keyChoice.environment = invocation::EnvironmentUtf8(invocation::kKeyEnvironmentVariable);
-    const invocation::KeyTextChoice key = invocation::ChooseKeyText(keyChoice);
-    if (!key.error.empty()) {
-        message = key.error;
-        return std::nullopt;
-    }
-    invocation::KeysFileResult keys;
-    if (o.keysFile) {
-        keys = invocation::ReadKeysFile(*o.keysFile);
-        if (!keys.error.empty()) {
-            message = "--keys: " + keys.error;
-            return std::nullopt;
-        }
-    } else if (!key.keyText) {
-        message = "a key is needed: --key, --key-file, the BRELVANE_KEY environment variable, or "
-                  "--keys";
-        return std::nullopt;
-    }
-    for (std::uint64_t i = 0; i < slice.terminals; ++i) {
-        const std::int64_t imei = slice.firstImei + static_cast<std::int64_t>(i);
-        const auto listed = keys.keys.find(imei);
-        if (listed == keys.keys.end() && !key.keyText) {
-            message = "--keys: IMEI " + std::to_string(imei) + " has no key in " + *o.keysFile
-                + " and no --key was given";
-            return std::nullopt;
-        }
-        plan.terminals.push_back({imei, listed != keys.keys.end() ? listed->second : *key.keyText});
-    }
-
-    if (o.positionEvery.has_value() != o.routeFile.has_value()) {
-        message = "--position-every and --route go together";
-        return std::nullopt;
-    }
-    if (o.routeFile) {
-        route::RouteResult read = route::ReadRouteFile(*o.routeFile);
-        if (!read.error.empty()) {
-            message = read.error;
-            return std::nullopt;
-        }
-        for (const std::string &warning : read.route.warnings)
-            std::cerr << "brelvane-load: " << warning << "\n";
-        plan.route = std::move(read.route);
-        plan.positionEvery = session::Seconds(*o.positionEvery);
-    }
-    plan.rampPerSecond = o.ramp;
-    if (o.heartbeat)
-        plan.heartbeatEvery = session::Seconds(*o.heartbeat);
-    if (o.duration)
-        plan.duration = session::Seconds(*o.duration);
-    plan.reconnect = o.reconnect;
-    if (o.stormShare && !o.stormAt) {
-        message = "--storm-share needs --storm-at";
-        return std::nullopt;
-    }
-    if (o.stormAt) {
-        if (o.duration && *o.stormAt >= *o.duration) {
-            message = "--storm-at must be before the end of --duration";
-            return std::nullopt;
-        }
-        plan.storm = loadrun::StormPlan {session::Seconds(*o.stormAt), o.stormShare.value_or(1)};
-        plan.reconnect = true;
-    }
-    plan.offlinePositions = o.offlineBuffer;
-    if (o.linkJitter && !o.linkDelay) {
-        message = "--link-jitter needs --link-delay";
-        return std::nullopt;
-    }
-    plan.link.bytesPerSecond = o.linkRate;
-    plan.link.delay = std::chrono::milliseconds(static_cast<std::int64_t>(o.linkDelay.value_or(0)));
-    plan.link.jitter
-        = std::chrono::milliseconds(static_cast<std::int64_t>(o.linkJitter.value_or(0)));
-    plan.keepOneInFlight = o.inFlight;
-    plan.replyTimeout = session::Seconds(o.replyTimeout);
-    plan.connectTimeout = session::Seconds(o.connectTimeout);
-    plan.threads = o.threads.value_or(std::max(1u, std::thread::hardware_concurrency()));
-    plan.stopOnSignals = true;
-    return plan;
-}
 
 int RunCommand(const RunOptions &options, const std::vector<std::string> &arguments)
 {
@@ -333,10 +153,9 @@ int Main(int argc, char **argv)
     RunOptions o;
     app.add_option("--host", o.host, "Server address or name")->capture_default_str();
     auto *port = line.AddNumber("--port", o.port, invocation::kPortRule, "Server port");
-    auto *terminals = line.AddNumber(
+    line.AddNumber(
         "--terminals", o.terminals, invocation::kTerminalsRule, "How many terminals in all shards");
-    auto *imeiStart = app.add_option(
-        "--imei-start", o.imeiStart, "IMEI of the first terminal; the others count up");
+    app.add_option("--imei-start", o.imeiStart, "IMEI of the first terminal; the others count up");
     auto *key = app.add_option("--key", o.key.key,
         "Pre-shared key of every terminal (or --key-file, or the BRELVANE_KEY environment "
         "variable)");
@@ -383,6 +202,9 @@ int Main(int argc, char **argv)
         ->delimiter(',');
     app.add_option("--shard", o.shard,
         "I/N: play the I-th of N slices (from 0); /N takes I from JOB_COMPLETION_INDEX");
+    app.add_option("--fleet", o.fleetFile,
+        "JSON file of groups, each with its own count, IMEI start, heartbeat, positions along a "
+        "route, link and outages, instead of --terminals, --imei-start and those options");
     app.add_option("--report", o.reportFile, "Write the JSON report here instead of to stdout");
     // Given by the run to the shard processes it starts itself; not for the operator.
     app.add_flag("--shard-status", o.shardStatus)->group("");
@@ -403,10 +225,8 @@ int Main(int argc, char **argv)
         return MergeCommand(mergeInputs, mergeOutput);
     if (html->parsed())
         return HtmlCommand(htmlInput);
-    for (const CLI::Option *required : {port, terminals, imeiStart}) {
-        if (required->count() == 0)
-            return Refuse(required->get_name() + " is required");
-    }
+    if (port->count() == 0)
+        return Refuse("--port is required");
     return RunCommand(o, std::vector<std::string>(argv + 1, argv + argc));
 }
 

@@ -67,6 +67,7 @@ std::string SummaryLine(const loadrun::RunResult &result)
                 ? std::string()
                 : "; heartbeat lateness p50 " + Ms(lateness.ValueAtQuantile(0.5)) + " p99 "
                     + Ms(lateness.ValueAtQuantile(0.99)) + " max " + Ms(lateness.Max()))
+        + (r.outages == 0 ? std::string() : "; " + std::to_string(r.outages) + " outages played")
         + (r.offline.kept == 0 ? std::string()
                                : "; positions kept offline " + std::to_string(r.offline.kept)
                     + ", uploaded " + std::to_string(r.offline.uploaded) + ", dropped "

@@ -128,6 +128,7 @@ std::string ReportToJson(const Report &r)
         {"bytes_sent", r.bytesSent},
         {"bytes_received", r.bytesReceived},
         {"reconnects", r.reconnects},
+        {"outages", r.outages},
         {"offline_positions",
             {{"kept", r.offline.kept}, {"uploaded", r.offline.uploaded},
                 {"dropped", r.offline.dropped}}},
@@ -168,6 +169,7 @@ ReportResult ReportFromJson(std::string_view text, std::string_view name)
         r.bytesSent = j.at("bytes_sent").get<std::uint64_t>();
         r.bytesReceived = j.at("bytes_received").get<std::uint64_t>();
         r.reconnects = j.at("reconnects").get<std::uint64_t>();
+        r.outages = j.value("outages", std::uint64_t {0});
         if (j.contains("offline_positions")) {
             const json &o = j.at("offline_positions");
             r.offline = {o.at("kept").get<std::uint64_t>(), o.at("uploaded").get<std::uint64_t>(),

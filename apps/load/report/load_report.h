@@ -97,6 +97,7 @@ struct Report
     std::uint64_t bytesReceived = 0;
     std::uint64_t reconnects = 0;
     OfflineCounts offline; // none in a report written before they were counted
+    std::uint64_t outages = 0; // links dropped by a fleet group's outage pattern
     ErrorCounts errors;
     LogHistogram connectMicros;
     LogHistogram rttMicros; // replies within the reply timeout
@@ -111,8 +112,8 @@ struct Report
 };
 
 // Pretty-printed JSON with the keys terminals, frames_sent, frames_dropped, frames_received,
-// late_replies, bytes_sent, bytes_received, reconnects, offline_positions, errors, connect_ms,
-// rtt_ms, late_rtt_ms, series and shard, and storm when there was one.
+// late_replies, bytes_sent, bytes_received, reconnects, outages, offline_positions, errors,
+// connect_ms, rtt_ms, late_rtt_ms, series and shard, and storm when there was one.
 std::string ReportToJson(const Report &report);
 
 struct ReportResult

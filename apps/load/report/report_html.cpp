@@ -128,6 +128,7 @@ std::string RenderReportHtml(const Report &r)
     page += Row("bytes sent", std::to_string(r.bytesSent));
     page += Row("bytes received", std::to_string(r.bytesReceived));
     page += Row("reconnects", std::to_string(r.reconnects));
+    page += Row("outages played (links dropped by a fleet group)", std::to_string(r.outages));
     page += Row("positions kept while offline", std::to_string(r.offline.kept));
     page += Row("kept positions uploaded after the login", std::to_string(r.offline.uploaded));
     page += Row("kept positions dropped (buffer full)", std::to_string(r.offline.dropped));

@@ -57,6 +57,7 @@ Report MergeReports(const std::vector<Report> &reports)
         sum.bytesSent += r.bytesSent;
         sum.bytesReceived += r.bytesReceived;
         sum.reconnects += r.reconnects;
+        sum.outages += r.outages;
         sum.offline.kept += r.offline.kept;
         sum.offline.uploaded += r.offline.uploaded;
         sum.offline.dropped += r.offline.dropped;

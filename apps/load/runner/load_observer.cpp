@@ -181,6 +181,12 @@ void LoadObserver::Storm(session::Terminal &terminal, Clock::time_point at)
     m_stats.Update([&](StatsTotals &totals, SecondTotals &) { ++totals.storm.affected; });
 }
 
+void LoadObserver::Outage(session::Terminal &terminal, session::Duration length)
+{
+    if (terminal.DropConnection(length))
+        m_stats.Update([&](StatsTotals &totals, SecondTotals &) { ++totals.outages; });
+}
+
 void LoadObserver::OnStopped(session::Terminal &)
 {
     m_gauges.stopped.fetch_add(1, std::memory_order_relaxed);

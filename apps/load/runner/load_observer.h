@@ -45,6 +45,9 @@ public:
     // that began at `at`, and follows it until it is logged in again.
     void Storm(session::Terminal &terminal, std::chrono::steady_clock::time_point at);
 
+    // On the terminal's thread: drops its link, when it has one, for an outage of this length.
+    void Outage(session::Terminal &terminal, session::Duration length);
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Slot

@@ -10,6 +10,7 @@
 #include <asio/ip/address_v4.hpp>
 
 #include "apps/load/report/load_report.h"
+#include "apps/load/runner/fleet_file.h"
 #include "protocol/key_text.h"
 #include "route/route.h"
 #include "session/link_pacer.h"
@@ -21,6 +22,7 @@ struct PlannedTerminal
 {
     std::int64_t imei = 0;
     protocol::KeyText keyText {};
+    std::uint32_t group = 0; // in LoadPlan::groups, when there are groups
 };
 
 // Resets the connections of a share of the terminals at once, at a time into the run.
@@ -55,6 +57,9 @@ struct LoadPlan
     // a route and reconnecting); 0: none.
     std::size_t offlinePositions = 0;
     session::LinkOptions link; // every terminal's writes paced as on a slow link
+    // A mixed fleet (--fleet): each terminal's group gives its intervals, route, link and outages
+    // instead of the fields above; offlinePositions stays the default of a group without its own.
+    std::vector<FleetGroup> groups;
     // Each terminal sends its next heartbeat as soon as the last frame is answered (or timed
     // out): a closed loop with one frame in flight, for peak round trips per second.
     bool keepOneInFlight = false;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <string>
 #include <thread>
 
@@ -45,6 +46,7 @@ std::u16string ImeiText(std::int64_t imei)
 session::TerminalOptions OptionsFor(const LoadPlan &plan, std::size_t index)
 {
     const PlannedTerminal &planned = plan.terminals[index];
+    const FleetGroup *group = plan.groups.empty() ? nullptr : &plan.groups[planned.group];
     session::TerminalOptions o;
     o.id = index;
     o.host = plan.host;
@@ -54,22 +56,60 @@ session::TerminalOptions OptionsFor(const LoadPlan &plan, std::size_t index)
     o.connectTimeout = plan.connectTimeout;
     o.imeiText = ImeiText(planned.imei);
     o.keyText = planned.keyText;
-    o.heartbeatEvery = plan.heartbeatEvery;
-    if (plan.positionEvery && plan.route) {
-        o.positionEvery = plan.positionEvery;
+    o.heartbeatEvery = group ? group->heartbeatEvery : plan.heartbeatEvery;
+    const auto positionEvery = group ? group->positionEvery : plan.positionEvery;
+    const route::Route *route
+        = group ? (group->route ? &*group->route : nullptr) : (plan.route ? &*plan.route : nullptr);
+    if (positionEvery && route) {
+        o.positionEvery = positionEvery;
         // Each terminal starts at its own point, so a fleet is spread along the route.
         route::PlaybackOptions playback;
         playback.loop = true;
-        playback.startOffset = index % plan.route->points.size();
-        o.positions = std::make_unique<session::RoutePositions>(*plan.route, playback);
+        playback.startOffset = index % route->points.size();
+        o.positions = std::make_unique<session::RoutePositions>(*route, playback);
     }
     o.replyTimeout = plan.replyTimeout;
-    // A storm's terminals must come back for the recovery to be measured.
-    o.reconnect.enabled = plan.reconnect || plan.storm.has_value();
-    o.offlinePositions = plan.offlinePositions;
-    o.link = plan.link;
+    // A storm's or an outage's terminals must come back for the recovery to be measured.
+    o.reconnect.enabled = plan.reconnect || plan.storm.has_value() || (group && group->outage);
+    o.offlinePositions
+        = group && group->offlinePositions ? *group->offlinePositions : plan.offlinePositions;
+    o.link = group ? group->link : plan.link;
     return o;
 }
+
+// The terminals whose groups have outages, by when each next drops its link: terminal k of a
+// group of n first drops k+1 n-ths of the period into the run, so the group takes its turns.
+class OutageSchedule
+{
+public:
+    OutageSchedule(const LoadPlan &plan, Clock::time_point start)
+    {
+        for (std::size_t i = 0; i < plan.terminals.size() && !plan.groups.empty(); ++i) {
+            const FleetGroup &group = plan.groups[plan.terminals[i].group];
+            if (!group.outage)
+                continue;
+            const auto k = static_cast<double>(plan.terminals[i].imei - group.imeiStart);
+            const auto phase = std::chrono::duration_cast<session::Duration>(
+                group.outage->every * ((k + 1) / static_cast<double>(group.count)));
+            m_due.push({start + phase, i});
+        }
+    }
+
+    // The next terminal due by now, moved on to its next turn; none when none is due.
+    std::optional<std::size_t> Next(Clock::time_point now, const LoadPlan &plan)
+    {
+        if (m_due.empty() || m_due.top().first > now)
+            return std::nullopt;
+        const auto [at, index] = m_due.top();
+        m_due.pop();
+        m_due.push({at + plan.groups[plan.terminals[index].group].outage->every, index});
+        return index;
+    }
+
+private:
+    using Entry = std::pair<Clock::time_point, std::size_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> m_due;
+};
 
 } // namespace
 
@@ -129,6 +169,7 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     Clock::time_point nextSample = start + std::chrono::seconds(1);
     std::size_t started = 0;
     bool stormed = false;
+    OutageSchedule outages(m_plan, start);
     std::uint64_t errorsSoFar = 0;
     std::uint64_t lateSoFar = 0;
 
@@ -179,6 +220,14 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
                 });
             }
         }
+        while (const std::optional<std::size_t> i = outages.Next(now, m_plan)) {
+            Worker &worker = *workers[*i % threads];
+            const session::Duration length
+                = m_plan.groups[m_plan.terminals[*i].group].outage->length;
+            asio::post(worker.io, [&worker, &terminal = *terminals[*i], length] {
+                worker.observer->Outage(terminal, length);
+            });
+        }
         if (now >= nextSample) {
             sample();
             nextSample += std::chrono::seconds(1);
@@ -221,6 +270,7 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     report.bytesReceived = t.bytesReceived;
     report.reconnects = t.reconnects;
     report.offline = t.offline;
+    report.outages = t.outages;
     report.errors = t.errors;
     report.connectMicros = t.connectMicros;
     report.rttMicros = t.rttMicros;

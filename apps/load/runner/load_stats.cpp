@@ -15,6 +15,7 @@ void StatsTotals::Add(const StatsTotals &o)
     offline.kept += o.offline.kept;
     offline.uploaded += o.offline.uploaded;
     offline.dropped += o.offline.dropped;
+    outages += o.outages;
     errors.refused += o.errors.refused;
     errors.reset += o.errors.reset;
     errors.connectTimeout += o.errors.connectTimeout;

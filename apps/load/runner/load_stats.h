@@ -21,6 +21,7 @@ struct StatsTotals
     std::uint64_t reconnects = 0;
     std::uint64_t framesDropped = 0; // not queued behind a write that did not complete
     loadreport::OfflineCounts offline;
+    std::uint64_t outages = 0; // links dropped by a fleet group's outage pattern
     loadreport::ErrorCounts errors;
     loadreport::LogHistogram connectMicros;
     loadreport::LogHistogram rttMicros; // replies within the reply timeout

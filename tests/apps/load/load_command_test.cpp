@@ -5,6 +5,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -261,6 +262,37 @@ TEST(LoadCommand, ASecondCtrlCEndsAtOnceWithExit130AndStillWritesTheReport)
     std::remove(err.c_str());
 }
 
+// A fleet file in place of --terminals and --imei-start: every group's terminals log in, with their
+// own IMEIs, and the report covers exactly their ranges.
+TEST(LoadCommand, AFleetFilePlaysEachGroupsTerminals)
+{
+    const auto server = loadtest::StartServer();
+    ASSERT_TRUE(server);
+    const std::string fleet = TempPath("fleet.json"), report = TempPath("fleet-report.json");
+    {
+        std::ofstream(fleet) << R"({"groups": [
+            {"name": "parked", "count": 30, "imei_start": "860000000000000", "heartbeat": 0.5},
+            {"name": "slow", "count": 10, "imei_start": "860000000005000", "heartbeat": 0.2,
+             "link": {"rate": 2000, "delay_ms": 50, "jitter_ms": 20}}]})";
+    }
+    const loadtest::ProcessResult run = loadtest::RunShell("BRELVANE_KEY='load test key' " + kLoad
+        + " --port " + std::to_string(server->Port()) + " --fleet " + fleet
+        + " --duration 1.5 --report " + report);
+    ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
+    const auto r = loadtest::ReadReportFile(report);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->targetTerminals, 40u);
+    EXPECT_EQ(r->loggedInTerminals, 40u);
+    using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    EXPECT_EQ(r->shard.imeiRanges,
+        (Ranges {{kFirstImei, kFirstImei + 29}, {kFirstImei + 5000, kFirstImei + 5009}}));
+    std::set<std::int64_t> expected = loadtest::Range(kFirstImei, 30);
+    expected.merge(loadtest::Range(kFirstImei + 5000, 10));
+    EXPECT_EQ(loadtest::LoggedIn(*server), expected);
+    std::remove(fleet.c_str());
+    std::remove(report.c_str());
+}
+
 TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
 {
     struct Case
@@ -303,6 +335,10 @@ TEST(LoadCommand, RefusesBadOptionsWithExitTwo)
             "--link-delay must be a whole number"},
         {"--port 1 --terminals 5 --imei-start 1 --key k --link-jitter 20",
             "--link-jitter needs --link-delay"},
+        {"--port 1 --fleet /nonexistent.json --key k", "--fleet: /nonexistent.json: "},
+        {"--port 1 --fleet /nonexistent.json --terminals 5 --key k",
+            "--terminals goes without --fleet"},
+        {"--port 1 --imei-start 1 --key k", "--terminals is required"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);

@@ -185,6 +185,44 @@ TEST(LoadRun, ASlowLinksDelayShowsInEveryRoundTrip)
     EXPECT_EQ(r.errors.Total(), 0u);
 }
 
+// A mixed fleet: one group parked and steady, one whose links drop every 0.4 s for 0.1 s, each
+// terminal at its own turn. Only the second group's terminals come back and log in again, and the
+// outages are counted apart from the server's faults.
+TEST(LoadRun, AFleetGroupsOutagesDropOnlyItsOwnTerminals)
+{
+    const auto server = loadtest::StartServer();
+    ASSERT_TRUE(server);
+    loadrun::LoadPlan plan = loadtest::Plan(server->Port(), 0, 0);
+    loadrun::FleetGroup parked, flaky;
+    parked.name = "parked";
+    parked.count = 6;
+    parked.imeiStart = kFirstImei;
+    parked.heartbeatEvery = std::chrono::milliseconds(50);
+    flaky = parked;
+    flaky.name = "flaky";
+    flaky.count = 4;
+    flaky.imeiStart = kFirstImei + 100;
+    flaky.outage = loadrun::Outage {std::chrono::milliseconds(400), std::chrono::milliseconds(100)};
+    plan.groups = {parked, flaky};
+    for (std::uint32_t g = 0; g < 2; ++g) {
+        for (std::uint64_t i = 0; i < plan.groups[g].count; ++i)
+            plan.terminals.push_back(
+                {plan.groups[g].imeiStart + static_cast<std::int64_t>(i), loadtest::TestKey(), g});
+    }
+    const loadreport::Report r = RunUntilLogins(plan, *server, 10 + 2 * 4);
+
+    EXPECT_GE(r.outages, 8u);
+    EXPECT_LE(r.reconnects, r.outages);
+    EXPECT_GE(r.reconnects + 4, r.outages); // the last outage may still be under way at the end
+    EXPECT_EQ(r.errors.reset, 0u);
+    for (const auto &[imei, logins] : server->Counts().LoginsByImei()) {
+        if (imei < flaky.imeiStart)
+            EXPECT_EQ(logins, 1u) << imei;
+        else
+            EXPECT_GE(logins, 2u) << imei;
+    }
+}
+
 TEST(LoadRun, TwoShardsMergedEqualOneRun)
 {
     const auto whole = loadtest::StartServer(), sharded = loadtest::StartServer();

@@ -22,6 +22,7 @@ inline loadreport::Report SampleReport(std::uint64_t seed, std::int64_t time = 1
     r.bytesReceived = 24'000 * seed + 1;
     r.reconnects = seed;
     r.offline = {seed * 10, seed * 8, seed * 2};
+    r.outages = seed * 5;
     r.errors = {seed, seed + 1, seed + 2, seed + 3, seed + 4};
     for (std::uint64_t i = 1; i <= 50 + seed; ++i) {
         r.connectMicros.Record(i * 37 * (seed + 1));

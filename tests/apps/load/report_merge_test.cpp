@@ -23,6 +23,7 @@ TEST(ReportMerge, CountsAddAndHistogramsMerge)
     EXPECT_EQ(sum.bytesSent, a.bytesSent + b.bytesSent);
     EXPECT_EQ(sum.bytesReceived, a.bytesReceived + b.bytesReceived);
     EXPECT_EQ(sum.reconnects, a.reconnects + b.reconnects);
+    EXPECT_EQ(sum.outages, a.outages + b.outages);
     EXPECT_EQ(sum.offline.kept, a.offline.kept + b.offline.kept);
     EXPECT_EQ(sum.offline.uploaded, a.offline.uploaded + b.offline.uploaded);
     EXPECT_EQ(sum.offline.dropped, a.offline.dropped + b.offline.dropped);
