@@ -80,7 +80,7 @@ std::string RenderSvgChart(const LineChart &chart)
         const double v = xMax * i / 4;
         svg += "<text x=\"" + Number(x(v)) + "\" y=\"" + Number(kTop + plotH + 16)
             + "\" text-anchor=\"middle\">"
-            + EscapeXml(TickLabel(xMax < 10 ? std::round(v * 10) / 10 : std::round(v)))
+            + EscapeXml(TickLabel(xMax < 10 ? std::round(v * 100) / 100 : std::round(v)))
             + " s</text>\n";
     }
     svg += "<text x=\"14\" y=\"" + Number(kTop + plotH / 2) + "\" transform=\"rotate(-90 14 "
