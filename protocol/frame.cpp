@@ -22,18 +22,25 @@ FrameCheckValue FrameCheck(const std::uint8_t *bytes, std::size_t m, const KeyTe
 std::vector<std::uint8_t> BuildFrame(std::uint16_t msgType, std::uint32_t param,
     const std::uint8_t *body, std::size_t n, const KeyText &keyText)
 {
+    std::vector<std::uint8_t> frame;
+    AppendFrame(frame, msgType, param, body, n, keyText);
+    return frame;
+}
+
+void AppendFrame(std::vector<std::uint8_t> &out, std::uint16_t msgType, std::uint32_t param,
+    const std::uint8_t *body, std::size_t n, const KeyText &keyText)
+{
     const FrameHeader header {FRAME_MAGIC, msgType, static_cast<std::uint32_t>(n), 0, param};
-    std::vector<std::uint8_t> frame(kFrameHeaderSize + n + kFrameCheckSize);
-    std::uint8_t *p = StoreLittleEndian(frame.data(), header.magic);
+    const std::size_t at = out.size();
+    out.resize(at + kFrameHeaderSize + n + kFrameCheckSize);
+    std::uint8_t *p = StoreLittleEndian(out.data() + at, header.magic);
     p = StoreLittleEndian(p, header.msgType);
     p = StoreLittleEndian(p, header.bodyLength);
     p = StoreLittleEndian(p, header.reserved);
     p = StoreLittleEndian(p, header.param);
     std::copy_n(body, n, p);
-    const FrameCheckValue check = FrameCheck(frame.data(), kFrameHeaderSize + n, keyText);
-    std::copy(check.begin(), check.end(),
-        frame.begin() + static_cast<std::ptrdiff_t>(kFrameHeaderSize + n));
-    return frame;
+    const FrameCheckValue check = FrameCheck(out.data() + at, kFrameHeaderSize + n, keyText);
+    std::copy(check.begin(), check.end(), p + n);
 }
 
 std::uint32_t CheckValueForDisplay(const FrameCheckValue &check)

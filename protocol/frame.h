@@ -38,6 +38,10 @@ FrameCheckValue FrameCheck(const std::uint8_t *bytes, std::size_t m, const KeyTe
 std::vector<std::uint8_t> BuildFrame(std::uint16_t msgType, std::uint32_t param,
     const std::uint8_t *body, std::size_t n, const KeyText &keyText);
 
+// The same frame appended to out: a connection that keeps its buffer allocates nothing per frame.
+void AppendFrame(std::vector<std::uint8_t> &out, std::uint16_t msgType, std::uint32_t param,
+    const std::uint8_t *body, std::size_t n, const KeyText &keyText);
+
 // A check value as the operator reads it: its four bytes taken big-endian, so "%08X" prints the
 // digits in wire order.
 std::uint32_t CheckValueForDisplay(const FrameCheckValue &check);

@@ -100,6 +100,9 @@ void Terminal::OnWritten(unsigned generation, std::error_code code)
         return CloseConnection({}, true);
     if (!m_pending.Empty())
         return StartWrite();
+    // One batch's memory is all an idle terminal keeps: the written one takes the next frames.
+    m_inflight.Clear();
+    std::swap(m_pending, m_inflight);
     MaybeEndDrain();
 }
 

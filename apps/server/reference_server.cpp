@@ -98,7 +98,8 @@ void ReferenceServer::Accept()
 {
     asio::io_context &target = *m_contexts[m_nextContext];
     m_nextContext = (m_nextContext + 1) % m_contexts.size();
-    m_acceptor.async_accept(target, [this](std::error_code code, asio::ip::tcp::socket socket) {
+    // Accepted onto the target context, the socket has that context's own executor type.
+    m_acceptor.async_accept(target, [this](std::error_code code, ServerConnection::Socket socket) {
         if (code == asio::error::operation_aborted)
             return;
         if (!code) {

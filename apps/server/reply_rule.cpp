@@ -7,12 +7,20 @@ namespace refserver {
 std::vector<std::uint8_t> MakeReply(
     const protocol::DecodedFrame &request, const protocol::KeyText &keyText)
 {
-    const auto type = static_cast<std::uint16_t>(request.header.msgType | kReplyTypeBit);
-    return protocol::BuildFrame(
-        type, request.header.param, request.check.data(), request.check.size(), keyText);
+    std::vector<std::uint8_t> reply;
+    AppendReply(reply, request, keyText);
+    return reply;
 }
 
-bool CheckMatches(const std::vector<std::uint8_t> &frame, const protocol::KeyText &keyText)
+void AppendReply(std::vector<std::uint8_t> &out, const protocol::DecodedFrame &request,
+    const protocol::KeyText &keyText)
+{
+    const auto type = static_cast<std::uint16_t>(request.header.msgType | kReplyTypeBit);
+    protocol::AppendFrame(
+        out, type, request.header.param, request.check.data(), request.check.size(), keyText);
+}
+
+bool CheckMatches(std::span<const std::uint8_t> frame, const protocol::KeyText &keyText)
 {
     if (frame.size() < protocol::kFrameHeaderSize + protocol::kFrameCheckSize)
         return false;

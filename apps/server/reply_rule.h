@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "protocol/frame_decode.h"
@@ -15,8 +16,11 @@ inline constexpr std::uint16_t kReplyTypeBit = 0x80;
 
 std::vector<std::uint8_t> MakeReply(
     const protocol::DecodedFrame &request, const protocol::KeyText &keyText);
+// The same reply appended to out.
+void AppendReply(std::vector<std::uint8_t> &out, const protocol::DecodedFrame &request,
+    const protocol::KeyText &keyText);
 
 // True when the frame's check is the one keyText gives. frame is the whole frame as read.
-bool CheckMatches(const std::vector<std::uint8_t> &frame, const protocol::KeyText &keyText);
+bool CheckMatches(std::span<const std::uint8_t> frame, const protocol::KeyText &keyText);
 
 } // namespace refserver

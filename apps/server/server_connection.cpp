@@ -5,11 +5,19 @@
 
 #include "apps/server/reply_rule.h"
 #include "protocol/frame_decode.h"
+#include "session/read_scratch.h"
 
 namespace refserver {
 
-ServerConnection::ServerConnection(
-    asio::ip::tcp::socket socket, const ServerConfig &config, ServerCounts &counts)
+namespace {
+
+// A read takes at most this much, so the frames of one read past the bound of replies owed are
+// few, and one busy connection does not keep the others of its thread waiting long.
+constexpr std::size_t kMostReadAtOnce = 4096;
+
+} // namespace
+
+ServerConnection::ServerConnection(Socket socket, const ServerConfig &config, ServerCounts &counts)
     : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_config(config),
       m_counts(counts), m_keyText(&config.defaultKeyText), m_reader(config.maxBodyLength)
 { }
@@ -19,6 +27,9 @@ void ServerConnection::Start()
     asio::post(m_socket.get_executor(), [self = shared_from_this()] {
         std::error_code ignored;
         self->m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+        // Reads are tried only once the socket is readable, and must not block when a wake-up
+        // finds nothing after all.
+        self->m_socket.non_blocking(true, ignored);
         self->m_lastProgress = Clock::now();
         self->Read();
         self->ArmTimer();
@@ -27,7 +38,7 @@ void ServerConnection::Start()
 
 std::size_t ServerConnection::Owed() const
 {
-    return m_pendingReplies + m_inflightReplies + m_delayed.size();
+    return m_pendingReplies + m_inflightReplies + (m_delayed ? m_delayed->size() : 0);
 }
 
 void ServerConnection::Read()
@@ -44,16 +55,25 @@ void ServerConnection::Read()
     }
     m_readPaused = false;
     m_reading = true;
-    m_socket.async_read_some(asio::buffer(m_readBuffer),
-        [self = shared_from_this()](
-            std::error_code code, std::size_t size) { self->OnRead(code, size); });
+    // Waiting for the socket to be readable holds no buffer: the bytes are read only once there
+    // are some, into the thread's buffer.
+    m_socket.async_wait(Socket::wait_read,
+        [self = shared_from_this()](std::error_code code) { self->OnReadable(code); });
 }
 
-void ServerConnection::OnRead(std::error_code code, std::size_t size)
+void ServerConnection::OnReadable(std::error_code code)
 {
     m_reading = false;
     if (m_closed)
         return;
+    session::ReadScratch &scratch = session::ThreadReadScratch();
+    std::size_t size = 0;
+    if (!code)
+        size = m_socket.receive(asio::buffer(scratch.bytes.data(), kMostReadAtOnce), 0, code);
+    if (code == asio::error::would_block || code == asio::error::try_again) {
+        Read();
+        return;
+    }
     if (code == asio::error::eof) {
         m_peerDone = true;
         FinishIfDone();
@@ -65,12 +85,12 @@ void ServerConnection::OnRead(std::error_code code, std::size_t size)
     }
     m_lastProgress = Clock::now();
     m_counts.bytesReceived.fetch_add(size, std::memory_order_relaxed);
-    m_items.clear();
+    scratch.items.clear();
     const std::uint64_t refusedBefore = m_reader.RefusedLengths();
-    m_reader.Feed(m_readBuffer.data(), size, m_items);
+    m_reader.FeedViews(scratch.bytes.data(), size, scratch.items);
     if (const std::uint64_t refused = m_reader.RefusedLengths() - refusedBefore)
         m_counts.refusedLengths.fetch_add(refused, std::memory_order_relaxed);
-    for (const protocol::StreamItem &item : m_items) {
+    for (const protocol::StreamView &item : scratch.items) {
         if (m_dropping)
             break; // frames after the last one counted are never looked at
         if (item.kind == protocol::StreamItem::Kind::Frame)
@@ -86,7 +106,7 @@ void ServerConnection::OnRead(std::error_code code, std::size_t size)
     Read();
 }
 
-void ServerConnection::HandleFrame(const std::vector<std::uint8_t> &bytes)
+void ServerConnection::HandleFrame(std::span<const std::uint8_t> bytes)
 {
     const std::optional<protocol::DecodedFrame> frame
         = protocol::DecodeFrame(bytes.data(), bytes.size(), nullptr);
@@ -109,20 +129,24 @@ void ServerConnection::HandleFrame(const std::vector<std::uint8_t> &bytes)
         m_counts.wrongChecks.fetch_add(1, std::memory_order_relaxed);
 
     if (m_config.reply) {
-        std::vector<std::uint8_t> reply = MakeReply(*frame, *m_keyText);
-        if (m_config.replyDelay.count() > 0)
-            m_delayed.push_back({Clock::now() + m_config.replyDelay, std::move(reply)});
-        else
-            SendReply(std::move(reply));
+        if (m_config.replyDelay.count() > 0) {
+            if (!m_delayed)
+                m_delayed = std::make_unique<std::deque<DelayedReply>>();
+            m_delayed->push_back(
+                {Clock::now() + m_config.replyDelay, MakeReply(*frame, *m_keyText)});
+        } else {
+            // Straight into the write buffer: no reply is a vector of its own.
+            AppendReply(m_pending, *frame, *m_keyText);
+            CountReply();
+        }
     }
     if (m_config.dropAfterFrames != 0 && ++m_frames >= m_config.dropAfterFrames)
         m_dropping = true;
 }
 
-void ServerConnection::SendReply(std::vector<std::uint8_t> frame)
+void ServerConnection::CountReply()
 {
     m_counts.replies.fetch_add(1, std::memory_order_relaxed);
-    m_pending.insert(m_pending.end(), frame.begin(), frame.end());
     ++m_pendingReplies;
 }
 
@@ -144,6 +168,10 @@ void ServerConnection::OnWritten(std::error_code code, std::size_t size)
 {
     m_writing = false;
     m_inflightReplies = 0;
+    // One buffer is all an idle connection keeps: the written one takes the next replies.
+    m_inflight.clear();
+    if (m_pending.empty())
+        m_pending.swap(m_inflight);
     m_counts.bytesSent.fetch_add(size, std::memory_order_relaxed);
     if (code) {
         Close();
@@ -161,8 +189,8 @@ void ServerConnection::ArmTimer()
         return;
     // While the server itself holds replies back, the client is waiting on it, not idle.
     Clock::time_point due = Clock::time_point::max();
-    if (!m_delayed.empty())
-        due = m_delayed.front().due;
+    if (m_delayed && !m_delayed->empty())
+        due = m_delayed->front().due;
     else if (m_config.idleTimeout.count() > 0)
         due = m_lastProgress + m_config.idleTimeout;
     if (due == Clock::time_point::max() || (m_timerArmed && m_timerDue <= due))
@@ -180,13 +208,15 @@ void ServerConnection::OnTimer(std::error_code code)
         return;
     m_timerArmed = false;
     const Clock::time_point now = Clock::now();
-    while (!m_delayed.empty() && m_delayed.front().due <= now) {
-        SendReply(std::move(m_delayed.front().frame));
-        m_delayed.pop_front();
+    while (m_delayed && !m_delayed->empty() && m_delayed->front().due <= now) {
+        const std::vector<std::uint8_t> &frame = m_delayed->front().frame;
+        m_pending.insert(m_pending.end(), frame.begin(), frame.end());
+        CountReply();
+        m_delayed->pop_front();
         m_lastProgress = now; // the client was waiting on us until now
     }
     // The idle deadline is not moved on each read; it is checked here, when it would have passed.
-    if (m_config.idleTimeout.count() > 0 && m_delayed.empty()
+    if (m_config.idleTimeout.count() > 0 && (!m_delayed || m_delayed->empty())
         && now - m_lastProgress >= m_config.idleTimeout) {
         m_counts.idleCloses.fetch_add(1, std::memory_order_relaxed);
         Close();
@@ -199,7 +229,7 @@ void ServerConnection::OnTimer(std::error_code code)
 
 void ServerConnection::FinishIfDone()
 {
-    if (m_closed || m_writing || !m_pending.empty() || !m_delayed.empty())
+    if (m_closed || m_writing || !m_pending.empty() || (m_delayed && !m_delayed->empty()))
         return;
     if (m_peerDone) {
         // Everything owed is out and the client sends nothing more: a plain close loses nothing.

@@ -1,21 +1,24 @@
 // One accepted connection of the reference server, in the manner of Asio's own examples: the
-// object holds its socket, read buffer, write queue and one timer, and keeps itself alive through
-// the handlers it has pending. Everything runs on its io_context's thread.
+// object holds its socket, write queue and one timer, and keeps itself alive through the handlers
+// it has pending. Everything runs on its io_context's thread. A server of a hundred thousand
+// terminals keeps little per connection: it reads when the socket is readable, into its thread's
+// buffer, and keeps only an unfinished frame of what it read.
 //
 // What one connection may hold is bounded: a body longer than the maximum is not awaited, reading
 // stops while the replies owed reach their bound, and a connection that makes no progress either
 // way for the idle timeout is closed.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include <asio/basic_waitable_timer.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/steady_timer.hpp>
 
 #include "apps/server/server_config.h"
 #include "apps/server/server_counts.h"
@@ -26,8 +29,12 @@ namespace refserver {
 class ServerConnection : public std::enable_shared_from_this<ServerConnection>
 {
 public:
-    ServerConnection(
-        asio::ip::tcp::socket socket, const ServerConfig &config, ServerCounts &counts);
+    // The io_context's own executor, not a type-erased one: a pointer where the other is 56
+    // bytes, in every object and every pending handler.
+    using Executor = asio::io_context::executor_type;
+    using Socket = asio::basic_stream_socket<asio::ip::tcp, Executor>;
+
+    ServerConnection(Socket socket, const ServerConfig &config, ServerCounts &counts);
     // Safe from any thread: the reading starts on the socket's own context.
     void Start();
 
@@ -40,9 +47,9 @@ private:
     };
 
     void Read();
-    void OnRead(std::error_code code, std::size_t size);
-    void HandleFrame(const std::vector<std::uint8_t> &bytes);
-    void SendReply(std::vector<std::uint8_t> frame);
+    void OnReadable(std::error_code code);
+    void HandleFrame(std::span<const std::uint8_t> bytes);
+    void CountReply();
     void Write();
     void OnWritten(std::error_code code, std::size_t size);
     std::size_t Owed() const;
@@ -52,19 +59,19 @@ private:
     void FinishIfDone();
     void Close();
 
-    asio::ip::tcp::socket m_socket;
-    asio::steady_timer m_timer;
+    Socket m_socket;
+    asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, Executor> m_timer;
     const ServerConfig &m_config;
     ServerCounts &m_counts;
     const protocol::KeyText *m_keyText; // the default until a login names a listed terminal
 
-    protocol::FrameReader m_reader;
-    std::vector<protocol::StreamItem> m_items;
-    std::array<std::uint8_t, 4096> m_readBuffer {};
+    protocol::FrameReader m_reader; // holds an unfinished frame, nothing else
     std::vector<std::uint8_t> m_pending; // replies waiting for the write under way
     std::vector<std::uint8_t> m_inflight; // being written
     std::uint32_t m_pendingReplies = 0, m_inflightReplies = 0;
-    std::deque<DelayedReply> m_delayed; // due in order: every reply waits the same delay
+    // Due in order: every reply waits the same delay. Made only when replies are delayed: an
+    // empty deque already holds half a kilobyte.
+    std::unique_ptr<std::deque<DelayedReply>> m_delayed;
     Clock::time_point m_lastProgress; // a byte read or a write taken, whichever was last
     Clock::time_point m_timerDue;
     std::uint64_t m_frames = 0;

@@ -12,6 +12,7 @@
 namespace {
 
 using testutil::Bytes;
+using testutil::Concat;
 using testutil::HexBytes;
 
 // Keys here are plain ASCII, which no encoding refuses.
@@ -92,6 +93,19 @@ TEST(BuildFrame, ChangingOnlyTheKeyChangesOnlyTheLastFourBytes)
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(Bytes(a.begin(), a.end() - 4), Bytes(b.begin(), b.end() - 4));
     EXPECT_NE(Bytes(a.end() - 4, a.end()), Bytes(b.end() - 4, b.end()));
+}
+
+// Appended after other frames, as a connection's write buffer holds them: the check covers the new
+// frame alone.
+TEST(AppendFrame, AddsTheSameBytesAsBuildFrameAfterWhatIsThere)
+{
+    const std::uint8_t body[] = {0xDE, 0xAD, 0xBE, 0xEF};
+    const Bytes one = protocol::BuildFrame(0x81, 7, body, sizeof body, Key(u"k"));
+    const Bytes two = protocol::BuildFrame(0x83, 0, nullptr, 0, Key(u"k"));
+    Bytes out = HexBytes("01 02 03");
+    protocol::AppendFrame(out, 0x81, 7, body, sizeof body, Key(u"k"));
+    protocol::AppendFrame(out, 0x83, 0, nullptr, 0, Key(u"k"));
+    EXPECT_EQ(out, Concat(HexBytes("01 02 03"), Concat(one, two)));
 }
 
 TEST(FrameCheck, CoversTheGivenPrefixAndTheKeyText)
