@@ -118,8 +118,18 @@ void Terminal::ConnectTo(std::size_t index)
     std::error_code code;
     m_socket.close(code);
     m_socket.open(asio::ip::tcp::v4(), code);
-    if (!code && m_options.sourceAddress)
+    if (!code && m_options.sourceAddress) {
+#ifdef IP_BIND_ADDRESS_NO_PORT
+        // The local port is left to connect(), which picks one by the whole address pair: bind()
+        // would reserve one of its own half of the ephemeral range for this address alone, and
+        // search that half under a lock once it fills.
+        std::error_code ignored;
+        m_socket.set_option(
+            asio::detail::socket_option::boolean<IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT>(true),
+            ignored);
+#endif
         m_socket.bind(asio::ip::tcp::endpoint(*m_options.sourceAddress, 0), code);
+    }
     if (code)
         return ConnectFailed(ErrorKind::Connect, code);
 
