@@ -126,14 +126,10 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
         worker->work.emplace(asio::make_work_guard(worker->io));
         workers.push_back(std::move(worker));
     }
-    // Declared after the workers: terminals go before the io_contexts they live on.
-    std::vector<std::shared_ptr<session::Terminal>> terminals;
-    terminals.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        Worker &worker = *workers[i % threads];
-        terminals.push_back(
-            session::Terminal::Create(worker.io, OptionsFor(m_plan, i), *worker.observer));
-    }
+    // Declared after the workers: terminals go before the io_contexts they live on. Each is made
+    // when its turn in the ramp comes, by this thread (so the slots need no lock): a fleet still
+    // ramping up holds only the terminals it has started.
+    std::vector<std::shared_ptr<session::Terminal>> terminals(n);
     for (auto &worker : workers)
         worker->thread = std::thread([&io = worker->io] { io.run(); });
 
@@ -205,15 +201,20 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
             due = std::min<std::size_t>(
                 n, static_cast<std::size_t>(elapsed * m_plan.rampPerSecond) + 1);
         }
-        for (; started < due; ++started)
+        for (; started < due; ++started) {
+            Worker &worker = *workers[started % threads];
+            terminals[started] = session::Terminal::Create(
+                worker.io, OptionsFor(m_plan, started), *worker.observer);
             terminals[started]->Start();
+        }
         if (m_plan.storm && !stormed && now - start >= m_plan.storm->at) {
             stormed = true;
             // One task per thread resets its own terminals, so every connection of the share
-            // goes at (nearly) the same moment, each by the thread that owns it.
+            // goes at (nearly) the same moment, each by the thread that owns it. Terminals the
+            // ramp has not reached yet have no connection to lose.
             for (unsigned t = 0; t < threads; ++t) {
-                asio::post(workers[t]->io, [&, t, now] {
-                    for (std::size_t i = t; i < n; i += threads) {
+                asio::post(workers[t]->io, [&, t, now, made = started] {
+                    for (std::size_t i = t; i < made; i += threads) {
                         if (InStorm(i, m_plan.storm->share))
                             workers[t]->observer->Storm(*terminals[i], now);
                     }
@@ -221,6 +222,8 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
             }
         }
         while (const std::optional<std::size_t> i = outages.Next(now, m_plan)) {
+            if (*i >= started)
+                continue; // not connected yet: no link to drop
             Worker &worker = *workers[*i % threads];
             const session::Duration length
                 = m_plan.groups[m_plan.terminals[*i].group].outage->length;
@@ -241,10 +244,10 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
         = static_cast<std::uint64_t>(std::max<std::int64_t>(0, gauges.connected.load()));
     report.loggedInTerminals
         = static_cast<std::uint64_t>(std::max<std::int64_t>(0, gauges.loggedIn.load()));
-    for (auto &terminal : terminals)
-        terminal->Stop(session::Terminal::StopMode::AfterReplies);
+    for (std::size_t i = 0; i < started; ++i)
+        terminals[i]->Stop(session::Terminal::StopMode::AfterReplies);
     const Clock::time_point stopDeadline = Clock::now() + kStopBound;
-    while (gauges.stopped.load() < n && Clock::now() < stopDeadline && !forced) {
+    while (gauges.stopped.load() < started && Clock::now() < stopDeadline && !forced) {
         // With no signal to wait for, run_for would return at once.
         if (m_plan.stopOnSignals)
             control.run_for(std::chrono::milliseconds(5));
