@@ -68,8 +68,9 @@ std::string SummaryLine(const loadrun::RunResult &result)
                 : "; heartbeat lateness p50 " + Ms(lateness.ValueAtQuantile(0.5)) + " p99 "
                     + Ms(lateness.ValueAtQuantile(0.99)) + " max " + Ms(lateness.Max()))
         + (r.outages == 0 ? std::string() : "; " + std::to_string(r.outages) + " outages played")
-        + (r.offline.kept == 0 ? std::string()
-                               : "; positions kept offline " + std::to_string(r.offline.kept)
+        + (r.offline.buffered == 0
+                ? std::string()
+                : "; positions buffered offline " + std::to_string(r.offline.buffered)
                     + ", uploaded " + std::to_string(r.offline.uploaded) + ", dropped "
                     + std::to_string(r.offline.dropped))
         + (r.storm ? StormText(*r.storm) : std::string());

@@ -130,7 +130,7 @@ std::string ReportToJson(const Report &r)
         {"reconnects", r.reconnects},
         {"outages", r.outages},
         {"offline_positions",
-            {{"kept", r.offline.kept}, {"uploaded", r.offline.uploaded},
+            {{"buffered", r.offline.buffered}, {"uploaded", r.offline.uploaded},
                 {"dropped", r.offline.dropped}}},
         {"errors",
             {{"refused", r.errors.refused}, {"reset", r.errors.reset},
@@ -172,8 +172,8 @@ ReportResult ReportFromJson(std::string_view text, std::string_view name)
         r.outages = j.value("outages", std::uint64_t {0});
         if (j.contains("offline_positions")) {
             const json &o = j.at("offline_positions");
-            r.offline = {o.at("kept").get<std::uint64_t>(), o.at("uploaded").get<std::uint64_t>(),
-                o.at("dropped").get<std::uint64_t>()};
+            r.offline = {o.at("buffered").get<std::uint64_t>(),
+                o.at("uploaded").get<std::uint64_t>(), o.at("dropped").get<std::uint64_t>()};
         }
         const json &e = j.at("errors");
         r.errors = {e.at("refused").get<std::uint64_t>(), e.at("reset").get<std::uint64_t>(),

@@ -72,11 +72,11 @@ struct StormRecovery
     friend bool operator==(const StormRecovery &, const StormRecovery &) = default;
 };
 
-// Positions made while terminals' links were down: kept, uploaded after the next login, or
+// Positions made while terminals' links were down: buffered, uploaded after the next login, or
 // dropped because a terminal's buffer was full.
 struct OfflineCounts
 {
-    std::uint64_t kept = 0;
+    std::uint64_t buffered = 0;
     std::uint64_t uploaded = 0;
     std::uint64_t dropped = 0;
 

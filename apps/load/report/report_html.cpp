@@ -129,9 +129,9 @@ std::string RenderReportHtml(const Report &r)
     page += Row("bytes received", std::to_string(r.bytesReceived));
     page += Row("reconnects", std::to_string(r.reconnects));
     page += Row("outages played (links dropped by a fleet group)", std::to_string(r.outages));
-    page += Row("positions kept while offline", std::to_string(r.offline.kept));
-    page += Row("kept positions uploaded after the login", std::to_string(r.offline.uploaded));
-    page += Row("kept positions dropped (buffer full)", std::to_string(r.offline.dropped));
+    page += Row("positions buffered while offline", std::to_string(r.offline.buffered));
+    page += Row("buffered positions uploaded after the login", std::to_string(r.offline.uploaded));
+    page += Row("buffered positions dropped (buffer full)", std::to_string(r.offline.dropped));
     page += Row("errors: refused", std::to_string(r.errors.refused));
     page += Row("errors: reset", std::to_string(r.errors.reset));
     page += Row("errors: connect timeout", std::to_string(r.errors.connectTimeout));

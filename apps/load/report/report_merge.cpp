@@ -58,7 +58,7 @@ Report MergeReports(const std::vector<Report> &reports)
         sum.bytesReceived += r.bytesReceived;
         sum.reconnects += r.reconnects;
         sum.outages += r.outages;
-        sum.offline.kept += r.offline.kept;
+        sum.offline.buffered += r.offline.buffered;
         sum.offline.uploaded += r.offline.uploaded;
         sum.offline.dropped += r.offline.dropped;
         sum.errors.refused += r.errors.refused;

@@ -164,7 +164,7 @@ void LoadObserver::OnError(session::Terminal &terminal, const session::ErrorEven
 void LoadObserver::OnOfflineKept(session::Terminal &, const session::OfflineKeptEvent &event)
 {
     m_stats.Update([&](StatsTotals &totals, SecondTotals &) {
-        ++totals.offline.kept;
+        ++totals.offline.buffered;
         totals.offline.dropped += event.droppedOldest ? 1 : 0;
     });
 }

@@ -12,7 +12,7 @@ void StatsTotals::Add(const StatsTotals &o)
     bytesReceived += o.bytesReceived;
     reconnects += o.reconnects;
     framesDropped += o.framesDropped;
-    offline.kept += o.offline.kept;
+    offline.buffered += o.offline.buffered;
     offline.uploaded += o.offline.uploaded;
     offline.dropped += o.offline.dropped;
     outages += o.outages;

@@ -28,9 +28,10 @@ TEST(LoadReportJson, HasExactlyTheKeysOtherToolsRead)
     const json j = json::parse(ReportToJson(loadtest::SampleReport(3)));
     EXPECT_EQ(Keys(j),
         (std::set<std::string> {"terminals", "frames_sent", "frames_dropped", "frames_received",
-            "late_replies", "bytes_sent", "bytes_received", "reconnects", "outages", "offline_positions",
-            "errors", "connect_ms", "rtt_ms", "late_rtt_ms", "series", "shard"}));
-    EXPECT_EQ(j["offline_positions"], (json {{"kept", 30}, {"uploaded", 24}, {"dropped", 6}}));
+            "late_replies", "bytes_sent", "bytes_received", "reconnects", "outages",
+            "offline_positions", "errors", "connect_ms", "rtt_ms", "late_rtt_ms", "series",
+            "shard"}));
+    EXPECT_EQ(j["offline_positions"], (json {{"buffered", 30}, {"uploaded", 24}, {"dropped", 6}}));
     EXPECT_EQ(Keys(j["terminals"]), (std::set<std::string> {"target", "connected", "logged_in"}));
     EXPECT_EQ(j["terminals"]["logged_in"], 83);
     EXPECT_EQ(Keys(j["errors"]),

@@ -161,9 +161,9 @@ TEST(LoadRun, PositionsKeptOfflineAreUploadedAfterTheStorm)
 
     ASSERT_TRUE(r.storm);
     EXPECT_EQ(r.storm->recoveryMicros.TotalCount(), r.storm->affected);
-    EXPECT_GE(r.offline.kept, 5 * r.storm->affected);
+    EXPECT_GE(r.offline.buffered, 5 * r.storm->affected);
     EXPECT_EQ(r.offline.uploaded, 4 * r.storm->affected);
-    EXPECT_EQ(r.offline.dropped, r.offline.kept - r.offline.uploaded);
+    EXPECT_EQ(r.offline.dropped, r.offline.buffered - r.offline.uploaded);
     ASSERT_TRUE(
         loadtest::WaitFor(*server, [&](const auto &s) { return s.frames == r.framesSent; }));
     EXPECT_EQ(server->Counts().Snapshot().wrongChecks, 0u);

@@ -61,7 +61,7 @@ TEST(ReportHtml, ShowsTheTotalsAndOneChartPointPerSecond)
     ASSERT_TRUE(loggedIn);
     EXPECT_STREQ(loggedIn.node().child_value(), "84");
     const auto uploaded
-        = doc.select_node("//tr[td='kept positions uploaded after the login']/td[2]");
+        = doc.select_node("//tr[td='buffered positions uploaded after the login']/td[2]");
     ASSERT_TRUE(uploaded);
     EXPECT_STREQ(uploaded.node().child_value(), "32");
     // Late replies have a row of their own and a latency row, apart from the timely round trips.

@@ -24,7 +24,7 @@ TEST(ReportMerge, CountsAddAndHistogramsMerge)
     EXPECT_EQ(sum.bytesReceived, a.bytesReceived + b.bytesReceived);
     EXPECT_EQ(sum.reconnects, a.reconnects + b.reconnects);
     EXPECT_EQ(sum.outages, a.outages + b.outages);
-    EXPECT_EQ(sum.offline.kept, a.offline.kept + b.offline.kept);
+    EXPECT_EQ(sum.offline.buffered, a.offline.buffered + b.offline.buffered);
     EXPECT_EQ(sum.offline.uploaded, a.offline.uploaded + b.offline.uploaded);
     EXPECT_EQ(sum.offline.dropped, a.offline.dropped + b.offline.dropped);
     EXPECT_EQ(sum.errors.Total(), a.errors.Total() + b.errors.Total());
