@@ -50,7 +50,7 @@ template <typename Clock> std::uint64_t BasicReplyMatcher<Clock>::Owe(const Requ
     if (m_size == m_ring.size()) {
         // Unroll the ring into a larger one, oldest first.
         std::vector<Owed> larger;
-        larger.reserve(m_ring.empty() ? 4 : m_ring.size() * 2);
+        larger.reserve(m_ring.empty() ? 1 : m_ring.size() * 2);
         for (std::size_t i = 0; i < m_size; ++i)
             larger.push_back(At(i));
         larger.resize(larger.capacity());

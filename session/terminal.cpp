@@ -28,7 +28,14 @@ std::uint64_t BackoffSeed(std::uint64_t id)
 std::shared_ptr<Terminal> Terminal::Create(
     asio::io_context &io, TerminalOptions options, TerminalObserver &observer)
 {
-    return std::shared_ptr<Terminal>(new Terminal(io, std::move(options), observer));
+    // One allocation for the terminal and its count, not two: a fleet has a hundred thousand.
+    struct Made : Terminal
+    {
+        Made(asio::io_context &io, TerminalOptions options, TerminalObserver &observer)
+            : Terminal(io, std::move(options), observer)
+        { }
+    };
+    return std::make_shared<Made>(io, std::move(options), observer);
 }
 
 Terminal::Terminal(asio::io_context &io, TerminalOptions options, TerminalObserver &observer)
