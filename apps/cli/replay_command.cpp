@@ -74,11 +74,15 @@ public:
             const auto next = m_matcher.NextDeadline();
             const auto until
                 = next ? *next + std::chrono::milliseconds(1) : lastSent + std::chrono::seconds(1);
-            if (Clock::now() >= until)
+            // A deadline already behind us (a slow machine, or several falling due together) is
+            // reported now, not left unanswered: Expire marks it and the loop moves on.
+            if (Clock::now() < until) {
+                m_io.restart();
+                if (m_io.run_one_until(until) == 0 && Clock::now() < until)
+                    break;
+            } else if (!next) {
                 break;
-            m_io.restart();
-            if (m_io.run_one_until(until) == 0 && Clock::now() < until)
-                break;
+            }
             Expire();
         }
         const std::size_t unanswered = m_matcher.Awaiting();
