@@ -105,19 +105,20 @@ FleetGroup GroupFrom(const json &g, const std::string &where, const std::filesys
     group.count = static_cast<std::uint64_t>(
         Number(g.at("count"), where + ".count", 1, 100000000, "", true));
     const json &start = g.at("imei_start");
-    const std::optional<std::int64_t> imei = start.is_string()
-        ? invocation::ReadImei(start.get<std::string>())
-        : start.is_number_unsigned()
-        ? invocation::ReadImei(std::to_string(start.get<std::uint64_t>()))
-        : std::nullopt;
-    if (!imei)
+    // Read as text either way. An IMEI is never 0, so 0 stands for none: GCC 12 at -O1 (the
+    // sanitizer builds) warns, wrongly, that an optional's value read here may be uninitialised.
+    const std::string imeiText = start.is_string() ? start.get<std::string>()
+        : start.is_number_unsigned()               ? std::to_string(start.get<std::uint64_t>())
+                                                   : std::string();
+    const std::int64_t imei = invocation::ReadImei(imeiText).value_or(0);
+    if (imei == 0)
         throw Fault {where + ".imei_start: must be an IMEI, a whole number from 1 to "
             + std::to_string(std::numeric_limits<std::int64_t>::max())};
     if (group.count - 1
-        > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - *imei))
+        > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - imei))
         throw Fault {where + ".count: " + std::to_string(group.count)
             + " terminals from imei_start go past the largest IMEI"};
-    group.imeiStart = *imei;
+    group.imeiStart = imei;
     if (g.contains("heartbeat"))
         group.heartbeatEvery = SecondsField(g, "heartbeat", where);
     if (g.contains("position_every") != g.contains("route"))
