@@ -40,7 +40,7 @@ std::shared_ptr<Terminal> Terminal::Create(
 
 Terminal::Terminal(asio::io_context &io, TerminalOptions options, TerminalObserver &observer)
     : m_options(std::move(options)), m_observer(observer), m_socket(io.get_executor()),
-      m_timer(io.get_executor()), m_replies(m_options.replyTimeout),
+      m_wheel(asio::use_service<DeadlineWheel>(io)), m_replies(m_options.replyTimeout),
       m_backoff(m_options.reconnect, BackoffSeed(m_options.id))
 {
     m_deadlines.fill(SteadyClock::time_point::max());
@@ -316,10 +316,9 @@ void Terminal::Finish()
         return;
     m_state = State::Stopped;
     ++m_generation;
-    // Every deadline goes, and so does the wait under way: it holds the terminal alive.
+    // Every deadline goes, and so does the wheel entry: it holds the terminal alive.
     m_deadlines.fill(SteadyClock::time_point::max());
-    m_timer.cancel();
-    m_timerAt = SteadyClock::time_point::max();
+    m_wheel.Unlink(m_wheelEntry);
     if (m_resolver)
         m_resolver->cancel();
     std::error_code ignored;
@@ -330,7 +329,7 @@ void Terminal::Finish()
 void Terminal::SetDeadline(Deadline which, SteadyClock::time_point at)
 {
     m_deadlines[which] = at;
-    if (at < m_timerAt && !m_dispatching)
+    if (!m_dispatching && (!m_wheelEntry.Linked() || at < m_wheelEntry.At()))
         ArmTimer();
 }
 
@@ -342,20 +341,19 @@ void Terminal::ClearDeadline(Deadline which)
 void Terminal::ArmTimer()
 {
     const auto earliest = *std::min_element(m_deadlines.begin(), m_deadlines.end());
-    if (earliest == SteadyClock::time_point::max() || earliest >= m_timerAt)
+    if (earliest == SteadyClock::time_point::max()
+        || (m_wheelEntry.Linked() && m_wheelEntry.At() <= earliest))
         return;
-    // A new expiry cancels the wait under way; the serial tells its handler it is not the one.
-    m_timerAt = earliest;
-    m_timer.expires_at(earliest);
-    m_timer.async_wait([self = shared_from_this(), serial = ++m_timerSerial](
-                           std::error_code code) { self->OnTimer(serial, code); });
+    m_wheel.Link(m_wheelEntry, earliest, shared_from_this(), &Terminal::OnWheel);
 }
 
-void Terminal::OnTimer(unsigned serial, std::error_code code)
+void Terminal::OnWheel(void *terminal)
 {
-    if (code || serial != m_timerSerial)
-        return;
-    m_timerAt = SteadyClock::time_point::max();
+    static_cast<Terminal *>(terminal)->OnTimer();
+}
+
+void Terminal::OnTimer()
+{
     const auto now = SteadyClock::now();
     m_dispatching = true;
     // Earliest first, each cleared before it is handled; a handler may set any deadline again.

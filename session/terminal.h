@@ -2,12 +2,14 @@
 // connection, sends heartbeats, positions and hand-built frames on its timers, finds the frame each
 // reply answers by the reply rule (reply_matcher.h), and reconnects with backoff when the server
 // drops it. It owns
-// its socket, one timer and its write queue and runs no thread of its own, so thousands share one
-// io_context; everything it does happens in handlers on that io_context's thread.
+// its socket, its place in its thread's timing wheel and its write queue and runs no thread of its
+// own, so thousands share one io_context; everything it does happens in handlers on that
+// io_context's thread.
 //
 // A fleet holds a hundred thousand of these, so an idle one keeps only what it needs: it reads
 // when its socket is readable, into its thread's buffer (an unfinished frame is all it keeps of
-// what it reads), and its deadlines share the one timer, which waits for the earliest of them.
+// what it reads), and its deadlines share one entry in its io_context's timing wheel
+// (deadline_wheel.h), which waits for the earliest of them.
 #pragma once
 
 #include <array>
@@ -21,6 +23,7 @@
 
 #include "protocol/frame_reader.h"
 #include "session/backoff.h"
+#include "session/deadline_wheel.h"
 #include "session/frame_batch.h"
 #include "session/offline_positions.h"
 #include "session/reply_matcher.h"
@@ -73,8 +76,8 @@ private:
         Stopped
     };
 
-    // What the one timer waits for. Each deadline is cleared when what it guards ends; the timer
-    // is not woken early for that, it finds nothing due when it wakes and waits for the next.
+    // What the wheel entry waits for. Each deadline is cleared when what it guards ends; the entry
+    // is not moved for that, it finds nothing due when it fires and waits for the next.
     enum Deadline : std::uint8_t
     {
         WaitDeadline, // the connect deadline, then the reconnect delay
@@ -91,7 +94,6 @@ private:
     // bytes, in every object and every pending handler.
     using Executor = asio::io_context::executor_type;
     using Socket = asio::basic_stream_socket<asio::ip::tcp, Executor>;
-    using Timer = asio::basic_waitable_timer<SteadyClock, asio::wait_traits<SteadyClock>, Executor>;
     using Resolver = asio::ip::basic_resolver<asio::ip::tcp, Executor>;
 
     Terminal(asio::io_context &io, TerminalOptions options, TerminalObserver &observer);
@@ -109,11 +111,12 @@ private:
         std::optional<Duration> reconnectAfter = std::nullopt);
     void Finish();
 
-    // The one timer (terminal.cpp).
+    // The deadlines (terminal.cpp).
     void SetDeadline(Deadline which, SteadyClock::time_point at);
     void ClearDeadline(Deadline which);
     void ArmTimer();
-    void OnTimer(unsigned serial, std::error_code code);
+    static void OnWheel(void *terminal);
+    void OnTimer();
     void OnDeadline(Deadline which, SteadyClock::time_point due);
     void OnConnectDeadline();
 
@@ -142,11 +145,10 @@ private:
     TerminalObserver &m_observer;
     std::unique_ptr<Resolver> m_resolver; // made for a host name only, never for an address
     Socket m_socket;
-    Timer m_timer;
+    DeadlineWheel &m_wheel; // the io_context's
+    DeadlineWheel::Entry m_wheelEntry; // linked for the earliest deadline
     std::array<SteadyClock::time_point, kDeadlines> m_deadlines; // time_point::max(): none
-    SteadyClock::time_point m_timerAt = SteadyClock::time_point::max(); // the wait under way
-    unsigned m_timerSerial = 0; // which wait is the one under way
-    bool m_dispatching = false; // in OnTimer: it arms the timer itself when done
+    bool m_dispatching = false; // in OnTimer: it links the entry itself when done
 
     State m_state = State::Idle;
     // Bumped whenever a connection or attempt ends: a handler of an earlier one does nothing.
