@@ -93,7 +93,8 @@ int RunCommand(const RunOptions &options, const std::vector<std::string> &argume
 #ifndef _WIN32
     if (automaticShards > 1) {
         ShardedRun sharded;
-        sharded.terminals = plan->terminals.size();
+        for (const auto &[first, last] : plan->shard.imeiRanges)
+            sharded.terminals += static_cast<std::uint64_t>(last - first) + 1;
         sharded.shards = automaticShards;
         sharded.descriptorLimit = invocation::RaiseDescriptorLimit().soft;
         sharded.arguments = arguments;

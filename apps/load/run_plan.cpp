@@ -183,6 +183,9 @@ std::optional<loadrun::LoadPlan> MakePlan(
                   "--keys";
         return std::nullopt;
     }
+    // The shards a run starts itself plan their own terminals: the run that starts them keeps none.
+    if (automaticShards <= 1)
+        plan.terminals.reserve(slice.terminals);
     for (const TerminalRun &run : runs) {
         for (std::uint64_t i = 0; i < run.count; ++i) {
             const std::int64_t imei = run.firstImei + static_cast<std::int64_t>(i);
@@ -192,8 +195,9 @@ std::optional<loadrun::LoadPlan> MakePlan(
                     + " and no --key was given";
                 return std::nullopt;
             }
-            plan.terminals.push_back(
-                {imei, listed != keys.keys.end() ? listed->second : *key.keyText, run.group});
+            if (automaticShards <= 1)
+                plan.terminals.push_back(
+                    {imei, listed != keys.keys.end() ? listed->second : *key.keyText, run.group});
         }
     }
 

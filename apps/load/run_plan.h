@@ -44,7 +44,8 @@ struct RunOptions
 };
 
 // On a refusal, message says why. automaticShards: more than 1 when the run needs that many
-// processes of its own.
+// processes of its own; the plan then lists no terminals (each shard plans its own), and
+// shard.imeiRanges says which.
 std::optional<loadrun::LoadPlan> MakePlan(
     const RunOptions &options, std::string &message, std::uint64_t &automaticShards);
 
