@@ -44,10 +44,9 @@ Terminal::Terminal(asio::io_context &io, TerminalOptions options, TerminalObserv
       m_backoff(m_options.reconnect, BackoffSeed(m_options.id))
 {
     m_deadlines.fill(SteadyClock::time_point::max());
-    const auto login = protocol::MakeLogin(m_options.imeiText);
-    m_loginRefusal = login.refusal;
-    if (login.refusal.empty())
-        m_loginFrame = protocol::BuildFrame(login, m_options.keyText);
+    // The login frame itself is made on each connection, not kept: a fleet connects once and
+    // holds its memory for hours.
+    m_loginRefusal = protocol::MakeLogin(m_options.imeiText).refusal;
     m_heartbeatFrame = protocol::BuildFrame(protocol::MakeHeartbeat(), m_options.keyText);
     if (m_options.link.Paced())
         m_link = std::make_unique<PacedLink>(m_options.link, BackoffSeed(m_options.id) + 1);
@@ -182,6 +181,8 @@ void Terminal::OnConnect()
     // finds nothing after all.
     m_socket.non_blocking(true, ignored);
     const auto peer = m_socket.remote_endpoint(ignored);
+    // The addresses are looked up again for the next attempt: none is kept while connected.
+    m_endpoints = {};
     const unsigned generation = m_generation;
     m_observer.OnConnected(
         *this, {peer, std::chrono::steady_clock::now() - m_attemptStart, m_connections});
@@ -189,7 +190,8 @@ void Terminal::OnConnect()
         return;
 
     // Login before anything else, on every connection.
-    QueueFrame(m_loginFrame, protocol::MSG_LOGIN, protocol::kLoginParam, FrameOrigin::Login);
+    QueueFrame(protocol::BuildFrame(protocol::MakeLogin(m_options.imeiText), m_options.keyText),
+        protocol::MSG_LOGIN, protocol::kLoginParam, FrameOrigin::Login);
     while (m_nextHandBuilt < m_options.handBuilt.size() && CanSend())
         QueueHandBuilt(m_options.handBuilt[m_nextHandBuilt++]);
     // What was kept while the link was down goes right after the login, oldest first, each with

@@ -162,7 +162,6 @@ private:
     std::chrono::steady_clock::time_point m_attemptStart;
     std::vector<asio::ip::tcp::endpoint> m_endpoints;
 
-    std::vector<std::uint8_t> m_loginFrame; // built once: the same bytes on every connection
     std::u16string_view m_loginRefusal;
     std::vector<std::uint8_t> m_heartbeatFrame;
     std::size_t m_framesQueued = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Memory per connected idle terminal, by hand: RSS of brelvane-load and of brelvane-server (every
-process of each, shards and workers included) with N terminals connected and heartbeating every
+process of each, shards and workers included; PSS beside it, which counts the pages of the shared
+libraries once among the processes instead of once in each) with N terminals connected and heartbeating every
 --heartbeat seconds, for each N given; the growth per terminal between the first and the last N;
 kernel socket memory from /proc/net/sockstat beside it. Loopback only; each step waits for its
 whole fleet to connect (at most --connect-wait seconds, the time it took is printed), then holds
@@ -53,6 +54,19 @@ def rss_kb(pids):
     return total
 
 
+def pss_kb(pids):
+    total = 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
 def established(port):
     """Client ends of established connections to port, from /proc/net/tcp."""
     suffix = f":{port:04X}"
@@ -96,8 +110,10 @@ def step(build, n, a):
         time.sleep(1)
     connect_s = round(time.monotonic() - started, 1)
     time.sleep(a.seconds)
-    row = {"terminals": n, "connected_when_measured": established(port), "connect_s": connect_s, "load_rss_kb": rss_kb(tree(load.pid)), "load_processes": len(tree(load.pid)),
-           "server_rss_kb": rss_kb(tree(server.pid)), "server_processes": len(tree(server.pid)),
+    row = {"terminals": n, "connected_when_measured": established(port), "connect_s": connect_s, "load_rss_kb": rss_kb(tree(load.pid)), "load_pss_kb": pss_kb(tree(load.pid)),
+           "load_processes": len(tree(load.pid)),
+           "server_rss_kb": rss_kb(tree(server.pid)), "server_pss_kb": pss_kb(tree(server.pid)),
+           "server_processes": len(tree(server.pid)),
            "sockstat": sockstat(), "argv": " ".join(argv)}
     load.send_signal(signal.SIGINT)
     err = load.communicate(timeout=120)[1]
@@ -128,8 +144,10 @@ def main():
         span = last["connected_when_measured"] - first["connected_when_measured"]
         for side in ("load", "server"):
             per = (last[f"{side}_rss_kb"] - first[f"{side}_rss_kb"]) * 1024 / span
-            print(f"{side}: RSS growth {per:.0f} bytes per connected terminal between "
-                  f"{first['connected_when_measured']} and {last['connected_when_measured']} connected")
+            pss = (last[f"{side}_pss_kb"] - first[f"{side}_pss_kb"]) * 1024 / span
+            print(f"{side}: RSS growth {per:.0f} bytes per connected terminal (PSS {pss:.0f}) between "
+                  f"{first['connected_when_measured']} and {last['connected_when_measured']} connected, "
+                  f"{first[f'{side}_processes']} and {last[f'{side}_processes']} processes")
     print("load average after:", os.getloadavg(), flush=True)
 
 
