@@ -41,30 +41,26 @@ def tree(pid):
     return found
 
 
-def rss_kb(pids):
+def summed_kb(pids, path, field):
+    """The field's kB over the processes, from /proc/PID/<path>."""
     total = 0
     for p in pids:
         try:
-            with open(f"/proc/{p}/status") as f:
+            with open(f"/proc/{p}/{path}") as f:
                 for line in f:
-                    if line.startswith("VmRSS:"):
+                    if line.startswith(field):
                         total += int(line.split()[1])
         except OSError:
             pass
     return total
+
+
+def rss_kb(pids):
+    return summed_kb(pids, "status", "VmRSS:")
 
 
 def pss_kb(pids):
-    total = 0
-    for p in pids:
-        try:
-            with open(f"/proc/{p}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
+    return summed_kb(pids, "smaps_rollup", "Pss:")
 
 
 def established(port):
