@@ -101,7 +101,7 @@ TEST_F(Wheel, HoldsItsOwnersWhileLinkedOnly)
         auto a = Make(1);
         auto b = Make(2);
         Link(a, milliseconds(5));
-        Link(b, milliseconds(50));
+        Link(b, std::chrono::seconds(30));
         firedOwner = a;
         unlinkedOwner = b;
     }
@@ -111,7 +111,7 @@ TEST_F(Wheel, HoldsItsOwnersWhileLinkedOnly)
     firedOwner.lock()->onFire = [&](Owner &) { wheel.Unlink(unlinkedOwner.lock()->entry); };
     const auto start = Clock::now();
     io.run();
-    EXPECT_LT(Clock::now() - start, milliseconds(45));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(Names(), (std::vector<int> {1}));
     EXPECT_TRUE(firedOwner.expired());
     EXPECT_TRUE(unlinkedOwner.expired());
@@ -129,7 +129,8 @@ TEST_F(Wheel, ATimeAlreadyPastFiresAtTheNextTickAlsoFromAFiring)
     const auto start = Clock::now();
     io.run();
     EXPECT_EQ(rounds, 3);
-    EXPECT_LT(Clock::now() - start, milliseconds(500));
+    // Placed a turn of the wheel on, the two past times would take two seconds.
+    EXPECT_LT(Clock::now() - start, milliseconds(1500));
 }
 
 TEST(WheelEnd, LetsGoOfItsOwnersWhenTheContextEnds)

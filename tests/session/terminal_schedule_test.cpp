@@ -45,7 +45,7 @@ TEST_F(TerminalSchedule, HeartbeatsFollowTheLoginUntilTheFrameLimit)
 TEST_F(TerminalSchedule, HeartbeatsKeepTheirScheduleThroughStalls)
 {
     using std::chrono::milliseconds;
-    const auto every = milliseconds(100);
+    const auto every = milliseconds(150);
     auto options = Options();
     options.heartbeatEvery = every;
     options.frameLimit = 1 + 8;
@@ -56,9 +56,9 @@ TEST_F(TerminalSchedule, HeartbeatsKeepTheirScheduleThroughStalls)
         ++beats;
         // Stalls of the terminal's thread, as a busy loop would have them.
         if (beats == 2)
-            std::this_thread::sleep_for(milliseconds(120));
+            std::this_thread::sleep_for(milliseconds(180));
         if (beats == 5)
-            std::this_thread::sleep_for(milliseconds(500));
+            std::this_thread::sleep_for(milliseconds(700));
     };
     auto *peer = StartAndAccept(std::move(options));
     ASSERT_TRUE(peer);
