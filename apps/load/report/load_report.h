@@ -87,7 +87,7 @@ struct Report
 {
     std::uint64_t targetTerminals = 0;
     std::uint64_t connectedTerminals = 0; // connected when the run ended
-    std::uint64_t loggedInTerminals = 0; // of those, the ones whose login had been answered
+    std::uint64_t loggedInTerminals = 0; // of those, the ones whose login was answered
     std::uint64_t framesSent = 0;
     std::uint64_t framesReceived = 0;
     // Frames not sent because too many waited behind a write the server did not take; none in a

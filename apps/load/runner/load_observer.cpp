@@ -22,6 +22,11 @@ void LoadObserver::OnConnected(session::Terminal &terminal, const session::Conne
 {
     Slot &slot = m_slots[terminal.Id()];
     slot.connected = true;
+    // Connected after the run's end was noted but before the stop reached it (the stop is a
+    // handler of its own, queued behind this one): the stop finds it connected and awaits its
+    // login's reply.
+    if (slot.marked)
+        slot.connectedAtEnd = true;
     m_gauges.connected.fetch_add(1, std::memory_order_relaxed);
     m_stats.Update([&](StatsTotals &totals, SecondTotals &) {
         totals.connectMicros.Record(Micros(event.connectTime));
@@ -61,6 +66,8 @@ void LoadObserver::OnReceived(session::Terminal &terminal, const session::Receiv
             slot.inStorm = false;
             recovery = Micros(Clock::now() - m_stormAt);
         }
+        if (slot.connectedAtEnd)
+            slot.loggedInAtEnd = true;
     }
     // A late reply's frame was replaced when it timed out: sending again would put two in flight.
     if (m_keepOneInFlight && event.answered && !late)
@@ -190,6 +197,24 @@ void LoadObserver::Outage(session::Terminal &terminal, session::Duration length)
 void LoadObserver::OnStopped(session::Terminal &)
 {
     m_gauges.stopped.fetch_add(1, std::memory_order_relaxed);
+}
+
+void LoadObserver::MarkRunEnd(const session::Terminal &terminal)
+{
+    Slot &slot = m_slots[terminal.Id()];
+    slot.marked = true;
+    slot.connectedAtEnd = slot.connected;
+    slot.loggedInAtEnd = slot.loggedIn;
+}
+
+LoadObserver::EndCounts LoadObserver::CountsAtEnd() const
+{
+    EndCounts counts;
+    for (const Slot &slot : m_slots) {
+        counts.connected += slot.connectedAtEnd ? 1 : 0;
+        counts.loggedIn += slot.loggedInAtEnd ? 1 : 0;
+    }
+    return counts;
 }
 
 } // namespace loadrun

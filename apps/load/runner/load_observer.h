@@ -48,6 +48,20 @@ public:
     // On the terminal's thread: drops its link, when it has one, for an outage of this length.
     void Outage(session::Terminal &terminal, session::Duration length);
 
+    // On the io_context thread, in the handler that asks the terminal to stop at the end of the
+    // run: whether it is connected then, or connects before the stop reaches it, is what the
+    // report counts, and its login counts as answered if the reply comes before the terminal
+    // closes (the stop awaits replies owed).
+    void MarkRunEnd(const session::Terminal &terminal);
+
+    struct EndCounts
+    {
+        std::uint64_t connected = 0;
+        std::uint64_t loggedIn = 0;
+    };
+    // Once the thread has ended: this thread's terminals connected at the end, and logged in.
+    EndCounts CountsAtEnd() const;
+
 private:
     using Clock = std::chrono::steady_clock;
     struct Slot
@@ -55,6 +69,9 @@ private:
         bool connected = false;
         bool loggedIn = false;
         bool inStorm = false; // reset by the storm, not logged in again yet
+        bool marked = false; // the run has ended; the stop is on its way to the terminal
+        bool connectedAtEnd = false;
+        bool loggedInAtEnd = false; // on the connection held at the end, before it closed
     };
 
     LoadStats &m_stats;

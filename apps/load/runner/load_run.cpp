@@ -1,6 +1,7 @@
 #include "apps/load/runner/load_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -239,15 +240,25 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     }
 
     // A clean end: nothing new is sent, replies still owed are awaited (each at most the reply
-    // timeout), then every terminal closes and says so.
-    report.connectedTerminals
-        = static_cast<std::uint64_t>(std::max<std::int64_t>(0, gauges.connected.load()));
-    report.loggedInTerminals
-        = static_cast<std::uint64_t>(std::max<std::int64_t>(0, gauges.loggedIn.load()));
-    for (std::size_t i = 0; i < started; ++i)
-        terminals[i]->Stop(session::Terminal::StopMode::AfterReplies);
+    // timeout), then every terminal closes and says so. Whether a terminal is connected at the
+    // end is noted on its own thread as the stop reaches it, and a login answered while the stop
+    // awaits its reply counts: a snapshot of the gauges here would miss the logins whose replies
+    // were still on their way (most of them on a slow machine or a slow server).
+    std::atomic<std::size_t> marked {0};
+    for (std::size_t i = 0; i < started; ++i) {
+        Worker &worker = *workers[i % threads];
+        asio::post(worker.io, [&observer = *worker.observer, &marked, terminal = terminals[i]] {
+            observer.MarkRunEnd(*terminal);
+            marked.fetch_add(1, std::memory_order_release);
+            terminal->Stop(session::Terminal::StopMode::AfterReplies);
+        });
+    }
     const Clock::time_point stopDeadline = Clock::now() + kStopBound;
-    while (gauges.stopped.load() < started && Clock::now() < stopDeadline && !forced) {
+    // Even a forced end lets the marks be made: they take no time, and without them the report
+    // would say that nothing was connected.
+    while (((gauges.stopped.load() < started && !forced)
+               || marked.load(std::memory_order_acquire) < started)
+        && Clock::now() < stopDeadline) {
         // With no signal to wait for, run_for would return at once.
         if (m_plan.stopOnSignals)
             control.run_for(std::chrono::milliseconds(5));
@@ -262,8 +273,12 @@ RunResult LoadRun::Run(const std::function<void(const LiveStatus &)> &onSecond)
     }
     sample(); // the last, partial second, so the series adds up to the totals
 
-    for (auto &worker : workers)
+    for (auto &worker : workers) {
         result.totals.Add(worker->stats.Totals());
+        const LoadObserver::EndCounts atEnd = worker->observer->CountsAtEnd();
+        report.connectedTerminals += atEnd.connected;
+        report.loggedInTerminals += atEnd.loggedIn;
+    }
     const StatsTotals &t = result.totals;
     report.targetTerminals = n;
     report.framesSent = t.framesSent;

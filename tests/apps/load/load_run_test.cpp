@@ -46,14 +46,7 @@ TEST(LoadRun, EveryTerminalLogsInFirstAndTheReportMatchesTheServer)
     EXPECT_EQ(s.wrongChecks, 0u);
     EXPECT_EQ(r.targetTerminals, 60u);
     EXPECT_EQ(r.connectedTerminals, 60u);
-#ifdef _WIN32
-    // Known wrong under wine: some terminals whose login was answered are not counted logged in
-    // there (34 of 60 seen); until that is found, the count is held only to its bounds.
-    EXPECT_GT(r.loggedInTerminals, 0u);
-    EXPECT_LE(r.loggedInTerminals, 60u);
-#else
     EXPECT_EQ(r.loggedInTerminals, 60u);
-#endif
     EXPECT_GT(r.framesSent, 60u); // heartbeats after the logins
     EXPECT_EQ(r.bytesSent, s.bytesReceived);
     // The run ends by awaiting the replies still owed: every frame was answered.
@@ -297,6 +290,24 @@ TEST(LoadRun, AServerThatNeverAnswersShowsNoTerminalLoggedIn)
     EXPECT_EQ(r.connectedTerminals, 10u);
     EXPECT_EQ(r.loggedInTerminals, 0u);
     EXPECT_GE(r.errors.replyTimeout, 10u);
+}
+
+// The run ends before any login is answered (the server holds each reply back): the stop awaits
+// the replies owed, so every terminal connected at the end is counted logged in once its reply
+// comes, not only those answered before the end.
+TEST(LoadRun, LoginsAnsweredWhileTheRunStopsCountAsLoggedIn)
+{
+    refserver::ServerConfig config;
+    config.replyDelay = std::chrono::milliseconds(300);
+    const auto server = loadtest::StartServer(config);
+    ASSERT_TRUE(server);
+    loadrun::LoadPlan plan = loadtest::Plan(server->Port(), 10, 60);
+    plan.heartbeatEvery.reset();
+    const loadreport::Report r = RunUntilLogins(plan, *server, 10);
+    EXPECT_EQ(r.connectedTerminals, 10u);
+    EXPECT_EQ(r.loggedInTerminals, 10u);
+    EXPECT_EQ(r.framesReceived, 10u);
+    EXPECT_EQ(r.errors.Total(), 0u);
 }
 
 TEST(LoadRun, RefusedConnectionsAreCountedAndTheRunStillEnds)
