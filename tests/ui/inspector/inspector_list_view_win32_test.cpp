@@ -1,17 +1,20 @@
 // The 协议解析 window on Windows: a virtual report-view list with the table's columns, whose cells
 // read as the shared row texts; Ctrl+C copies the selected rows with the titles, 清空 empties it,
-// a flood far past the table's bound is only a count to the list, and the capture is saved.
+// a flood far past the table's bound is only a count to the list, the capture is saved, and the
+// window opens beside the main one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/dialog/win32/dialog_window.h"
 #include "protocol/frame.h"
 #include "res/resource.h"
 #include "tests/support/loopback_server.h"
 #include "tests/ui/main_dialog_driver.h"
 #include "ui/inspector/inspector.h"
+#include "ui/inspector/placement.h"
 #include "ui/inspector/row_text.h"
 #include "ui/inspector/win32/inspector_window.h"
 #include "ui/main_dialog.h"
@@ -241,4 +244,67 @@ TEST(InspectorListView, TheCaptureIsSavedAndAFolderThatIsNotThereIsSaidSo)
                      .SaveCapture(reinterpret_cast<const char16_t *>(folder)
                          + std::u16string(u"no\\such\\folder\\x.pcapng"))
                      .empty());
+}
+
+// Each time it opens, the window goes beside the main window on the main window's monitor: to its
+// right, top aligned, where there is room, else to its left; once open it stays where it is put.
+TEST(InspectorListView, OpensBesideTheMainWindowOnItsMonitor)
+{
+    InspectedDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    HWND main = platform::HwndOf(dlg.GetSafeHwnd());
+    HWND window = OpenInspector(dlg).Handle();
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    // A size that fits beside the main window on either side of a small screen (or the least the
+    // window takes).
+    SetWindowPos(window, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT own {};
+    GetWindowRect(window, &own);
+    const int width = own.right - own.left;
+
+    RECT frame {};
+    GetWindowRect(main, &frame);
+    const int mainWidth = frame.right - frame.left;
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    if (work.right - work.left < mainWidth + width + inspector::kPlacementGap + 10)
+        GTEST_SKIP() << "the screen (" << work.right - work.left
+                     << " wide) is too small for the main window and one beside it";
+
+    struct Case
+    {
+        const char *name;
+        int mainLeft;
+        bool right;
+    };
+    const Case cases[] = {
+        {"room on the right", static_cast<int>(work.left) + 10, true},
+        {"at the screen's right edge", static_cast<int>(work.right) - mainWidth - 10, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowPos(main, nullptr, c.mainLeft, work.top + 20, 0, 0,
+            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetWindowRect(main, &frame);
+        OpenInspector(dlg);
+        ASSERT_TRUE(IsWindowVisible(window));
+        RECT beside {};
+        GetWindowRect(window, &beside);
+        EXPECT_EQ(beside.top, frame.top);
+        EXPECT_EQ(beside.right - beside.left, width);
+        if (c.right)
+            EXPECT_EQ(beside.left, frame.right + inspector::kPlacementGap);
+        else
+            EXPECT_EQ(beside.right, frame.left - inspector::kPlacementGap);
+
+        // Moved by the operator while open, it stays where it was put when asked for again.
+        SetWindowPos(
+            window, nullptr, work.left, work.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        OpenInspector(dlg);
+        GetWindowRect(window, &beside);
+        EXPECT_EQ(beside.left, work.left);
+        SendMessageW(window, WM_CLOSE, 0, 0);
+    }
 }

@@ -90,6 +90,10 @@ void Inspector::Show()
             *m_model, [this](std::u16string_view path) { return SaveCapture(path); },
             reinterpret_cast<HWND>(m_windowParent));
     }
+    // Opened beside the main window each time it opens; once open it stays where the operator put
+    // it.
+    if (!IsWindowVisible(m_window->Handle()))
+        OpenBeside(m_window->Handle(), reinterpret_cast<HWND>(m_windowParent));
     m_window->Show();
 }
 

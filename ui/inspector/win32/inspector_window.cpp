@@ -6,6 +6,7 @@
 #include <commdlg.h>
 
 #include "platform/dialog/message_box.h"
+#include "ui/inspector/placement.h"
 #include "ui/inspector/row_text.h"
 
 namespace inspector {
@@ -42,6 +43,11 @@ void RegisterClassOnce()
 COLORREF ColourOf(RowColour colour)
 {
     return RGB(colour.red, colour.green, colour.blue);
+}
+
+ScreenRect FromRect(const RECT &rect)
+{
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
 } // namespace
@@ -279,6 +285,25 @@ void InspectorWindow::AskAndSave()
     const std::u16string failure = m_saveCapture(reinterpret_cast<const char16_t *>(path));
     if (!failure.empty())
         platform::ShowMessageBox(reinterpret_cast<platform::WindowHandle>(m_window), failure);
+}
+
+void OpenBeside(HWND window, HWND mainWindow)
+{
+    HWND main = GetAncestor(mainWindow, GA_ROOT);
+    RECT mainFrame {};
+    RECT frame {};
+    if (main == nullptr || !GetWindowRect(main, &mainFrame) || !GetWindowRect(window, &frame))
+        return;
+    // The monitor that holds most of the main window, and of it the area free of task bars.
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&mainFrame, MONITOR_DEFAULTTONEAREST), &monitor))
+        monitor.rcWork = {};
+    // Window rectangles are frames, as the rule takes them.
+    const ScreenRect placed = PlaceBeside(FromRect(mainFrame), frame.right - frame.left,
+        frame.bottom - frame.top, FromRect(monitor.rcWork));
+    SetWindowPos(window, nullptr, placed.x, placed.y, placed.width, placed.height,
+        SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace inspector

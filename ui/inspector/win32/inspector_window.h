@@ -60,4 +60,8 @@ private:
     std::u16string m_cell; // the text handed to the list for the cell it asked for last
 };
 
+// Moves a window that is about to open beside mainWindow, on mainWindow's monitor (its work area),
+// by PlaceBeside's rule; cut to that area when it is larger.
+void OpenBeside(HWND window, HWND mainWindow);
+
 } // namespace inspector
