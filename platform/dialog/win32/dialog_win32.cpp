@@ -4,6 +4,9 @@
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/win32/dialog_template_ex.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/dialog/win32/dialog_window.h"
 
 namespace platform {
@@ -19,6 +22,58 @@ HWND OwnerFor(CWnd *parent)
 bool IsEdit(const ControlTemplate &control)
 {
     return control.kind == ControlKind::Edit;
+}
+
+// A modeless dialog gets Tab, Enter and Escape only if the loop that takes its messages hands them
+// to IsDialogMessage for it. The loop running while it is open is a modal dialog's (the main
+// window's, a message box's), which does so for its own dialog alone; but the dialog manager
+// first offers every message of that loop to the thread's message filter, and there each message
+// of a modeless dialog of ours is given to IsDialogMessage for that dialog.
+struct ModelessDialogs
+{
+    std::vector<HWND> windows;
+    HHOOK filter = nullptr;
+    bool filtering = false; // IsDialogMessage below offers the message to the filter again
+};
+
+thread_local ModelessDialogs t_modeless;
+
+LRESULT CALLBACK FilterModelessMessage(int code, WPARAM wParam, LPARAM lParam)
+{
+    ModelessDialogs &modeless = t_modeless;
+    if ((code == MSGF_DIALOGBOX || code == MSGF_MESSAGEBOX) && !modeless.filtering) {
+        MSG &message = *reinterpret_cast<MSG *>(lParam);
+        HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        if (root != nullptr
+            && std::find(modeless.windows.begin(), modeless.windows.end(), root)
+                != modeless.windows.end()) {
+            modeless.filtering = true;
+            const BOOL handled = IsDialogMessageW(root, &message);
+            modeless.filtering = false;
+            if (handled)
+                return TRUE;
+        }
+    }
+    return CallNextHookEx(modeless.filter, code, wParam, lParam);
+}
+
+void AddModeless(HWND hwnd)
+{
+    ModelessDialogs &modeless = t_modeless;
+    modeless.windows.push_back(hwnd);
+    if (modeless.filter == nullptr)
+        modeless.filter = SetWindowsHookExW(
+            WH_MSGFILTER, &FilterModelessMessage, nullptr, GetCurrentThreadId());
+}
+
+void RemoveModeless(HWND hwnd)
+{
+    ModelessDialogs &modeless = t_modeless;
+    std::erase(modeless.windows, hwnd);
+    if (modeless.windows.empty() && modeless.filter != nullptr) {
+        UnhookWindowsHookEx(modeless.filter);
+        modeless.filter = nullptr;
+    }
 }
 
 } // namespace
@@ -53,6 +108,7 @@ INT_PTR DialogWindow::Init(CDialogEx &dialog, HWND hwnd)
 
 void DialogWindow::Destroyed(CDialogEx &dialog)
 {
+    RemoveModeless(dialog.m_window->hwnd.load());
     dialog.KillAllTimers();
     // Whatever a worker queued, and will queue, is for controls that are now gone.
     dialog.m_queue.Close();
@@ -132,6 +188,7 @@ BOOL CDialogEx::Create(CWnd *pParentWnd)
         OwnerFor(m_pParentWnd), &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
     if (hwnd == nullptr)
         return FALSE;
+    AddModeless(hwnd);
     ShowWindow(hwnd, SW_SHOW);
     return TRUE;
 }
