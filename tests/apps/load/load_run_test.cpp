@@ -115,7 +115,7 @@ TEST(LoadRun, AStormsTerminalsAllComeBackAndAreCounted)
 
         ASSERT_TRUE(r.storm);
 #ifdef _WIN32
-        // Under wine some answered logins go uncounted (see the first test): bounds only.
+        // Under wine not every storm recovery is counted: bounds only.
         EXPECT_GT(r.storm->recoveryMicros.TotalCount(), 0u);
         EXPECT_LE(r.storm->recoveryMicros.TotalCount(), r.storm->affected);
 #else
