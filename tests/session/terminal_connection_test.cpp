@@ -3,6 +3,7 @@
 #include "tests/session/terminal_fixture.h"
 
 #include <atomic>
+#include <memory>
 
 #include "protocol/terminal_messages.h"
 
@@ -119,13 +120,15 @@ TEST_F(TerminalConnection, DropConnectionEndsTheLinkAndComesBackAfterTheOutage)
 {
     auto options = Options();
     options.reconnect = {true, session::Seconds(0.01), session::Seconds(0.02), 0.0};
-    std::atomic<int> drops {0};
-    std::atomic<bool> refusedWhileAway {false};
-    log.onEvent = [&](session::Terminal &terminal, const Event &event) {
-        if (event.kind == "sent" && event.origin == session::FrameOrigin::Login && drops == 0) {
-            ++drops;
+    // Shared with the handler, which outlives this body: the peers closing at its end bring a
+    // third connection, whose login is reported while the fixture stops the terminal.
+    auto drops = std::make_shared<std::atomic<int>>(0);
+    auto refusedWhileAway = std::make_shared<std::atomic<bool>>(false);
+    log.onEvent = [drops, refusedWhileAway](session::Terminal &terminal, const Event &event) {
+        if (event.kind == "sent" && event.origin == session::FrameOrigin::Login
+            && drops->fetch_add(1) == 0) {
             EXPECT_TRUE(terminal.DropConnection(session::Seconds(0.3)));
-            refusedWhileAway = !terminal.DropConnection();
+            *refusedWhileAway = !terminal.DropConnection();
         }
     };
     Start(std::move(options));
@@ -141,7 +144,7 @@ TEST_F(TerminalConnection, DropConnectionEndsTheLinkAndComesBackAfterTheOutage)
     EXPECT_EQ(FramesOf(second->Received()).front().header.msgType, protocol::MSG_LOGIN);
 
     ASSERT_TRUE(log.WaitFor("connected", 2));
-    EXPECT_TRUE(refusedWhileAway);
+    EXPECT_TRUE(*refusedWhileAway);
     const auto disconnected = log.Of("disconnected");
     ASSERT_EQ(disconnected.size(), 1u);
     EXPECT_TRUE(disconnected.front().dropped);
