@@ -77,7 +77,6 @@ private:
     // Ends the run; reason empty for the operator's 停止. A refusal text, when given, is shown in
     // a box once the timers are off.
     void StopRun(std::u16string_view reason, std::u16string_view refusal = {});
-    void ArmPositionTimer(double seconds);
     void EnableControls();
     void ShowStatus();
 
