@@ -18,11 +18,7 @@ struct ReadScratch
     std::vector<protocol::StreamView> items; // what one read completed, pointing into bytes
 };
 
-// The calling thread's.
-inline ReadScratch &ThreadReadScratch()
-{
-    thread_local ReadScratch scratch;
-    return scratch;
-}
+// The calling thread's, made on its first read and freed when the thread ends.
+ReadScratch &ThreadReadScratch();
 
 } // namespace session
