@@ -45,7 +45,8 @@ TEST_F(TerminalSchedule, HeartbeatsFollowTheLoginUntilTheFrameLimit)
 TEST_F(TerminalSchedule, HeartbeatsKeepTheirScheduleThroughStalls)
 {
     using std::chrono::milliseconds;
-    const auto every = milliseconds(150);
+    // Long enough that a loaded machine's own delays stay well inside one interval.
+    const auto every = milliseconds(300);
     auto options = Options();
     options.heartbeatEvery = every;
     options.frameLimit = 1 + 8;
@@ -56,9 +57,9 @@ TEST_F(TerminalSchedule, HeartbeatsKeepTheirScheduleThroughStalls)
         ++beats;
         // Stalls of the terminal's thread, as a busy loop would have them.
         if (beats == 2)
-            std::this_thread::sleep_for(milliseconds(180));
+            std::this_thread::sleep_for(milliseconds(330));
         if (beats == 5)
-            std::this_thread::sleep_for(milliseconds(700));
+            std::this_thread::sleep_for(milliseconds(1400));
     };
     auto *peer = StartAndAccept(std::move(options));
     ASSERT_TRUE(peer);

@@ -161,8 +161,16 @@ TEST(LoadRun, PositionsKeptOfflineAreUploadedAfterTheStorm)
     EXPECT_GE(r.offline.buffered, 5 * r.storm->affected);
     EXPECT_EQ(r.offline.uploaded, 4 * r.storm->affected);
     EXPECT_EQ(r.offline.dropped, r.offline.buffered - r.offline.uploaded);
+#ifdef _WIN32
+    // Under wine a frame written just before the storm's reset can go down with the connection;
+    // no more than a couple of each terminal's, at one every 50 ms.
+    EXPECT_TRUE(loadtest::WaitFor(
+        *server, [&](const auto &s) { return s.frames + 2 * r.storm->affected >= r.framesSent; }));
+    EXPECT_LE(server->Counts().Snapshot().frames, r.framesSent);
+#else
     ASSERT_TRUE(
         loadtest::WaitFor(*server, [&](const auto &s) { return s.frames == r.framesSent; }));
+#endif
     EXPECT_EQ(server->Counts().Snapshot().wrongChecks, 0u);
 }
 

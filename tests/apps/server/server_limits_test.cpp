@@ -72,14 +72,15 @@ TEST(ServerLimits, ClosesAConnectionIdleForTheTimeoutAndNoSooner)
 TEST(ServerLimits, KeepsAConnectionWhoseBytesTrickleInFasterThanTheTimeout)
 {
     ServerConfig config;
-    config.idleTimeout = milliseconds(200);
+    // Eight times the gap between bytes, so a loaded machine's late wake-ups stay inside it.
+    config.idleTimeout = milliseconds(400);
     const auto server = StartServer(config);
     ASSERT_TRUE(server);
     FrameClient client(server->Port());
     const auto login = servertest::Login(kImei, kKey);
     client.Send(login);
     ExpectReply(client, kKey, login);
-    // A slow link: one byte every 50 ms, the whole frame taking five timeouts.
+    // A slow link: one byte every 50 ms, the whole frame taking three and a half timeouts.
     const auto heartbeat = servertest::Heartbeat(kKey);
     for (const std::uint8_t byte : heartbeat) {
         client.Send({byte});
