@@ -3,7 +3,7 @@
 shards, --source-addresses from 127.0.0.2, as many as the plan of half the ephemeral range per address
 needs, or --addresses) on loopback, sampled every --every seconds: the connections (TCP sockets in use
 halved, each loopback connection being two; counted exactly with ss when the fleet is in and near the
-end), RSS and CPU of every process of each tool, /proc/net/sockstat, the kernel's slab memory and the
+end, for fleets up to --exact-up-to), RSS and CPU of every process of each tool, /proc/net/sockstat, the kernel's slab memory and the
 conntrack table. Prints one JSON line per sample and a last one with both summaries; the load tool's
 report goes to --report. Stops the run early (Ctrl+C to the load tool, which still writes its report)
 when MemAvailable falls under --min-available-gb, or when no connection was added for --stall seconds
@@ -96,6 +96,8 @@ def main():
                         "plan of half the ephemeral range per address needs)")
     parser.add_argument("--min-available-gb", type=float, default=3)
     parser.add_argument("--stall", type=float, default=60)
+    parser.add_argument("--exact-up-to", type=int, default=200000,
+                        help="count the established connections with ss only for fleets up to this size")
     a = parser.parse_args()
     build, n = os.path.abspath(a.build), a.terminals
     env = {**os.environ, "BRELVANE_KEY": KEY}
@@ -132,7 +134,9 @@ def main():
         if not (first_all or now - last >= a.every):
             continue
         last = now
-        row = sample(started, port, load, server, base, first_all or ending)
+        # ss walks every socket: at a million connections, on a busy machine, that took over a minute.
+        exact = (first_all or ending) and n <= a.exact_up_to
+        row = sample(started, port, load, server, base, exact)
         print(json.dumps(row), flush=True)
         if stop_reason is None and load.poll() is None:
             if row["available_kb"] < a.min_available_gb * 1024 * 1024:
@@ -147,7 +151,7 @@ def main():
     err = errfile.read()
     server.send_signal(signal.SIGINT)
     out = server.communicate(timeout=300)[0]
-    print(json.dumps({"all_established_s": all_in_s, "most_established": best, "stop": stop_reason,
+    print(json.dumps({"all_established_s": all_in_s, "most_connections": best, "stop": stop_reason,
                       "load_exit": load.returncode, "load_stderr_tail": err.strip().splitlines()[-6:],
                       "server_summary": out.strip().splitlines()[-3:]}), flush=True)
 
