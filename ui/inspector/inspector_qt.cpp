@@ -23,17 +23,11 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [&inspector] { inspector.TakeReports(); });
     }
 
-    // Any thread. A call queued to the timer is dropped with it.
-    void Wake()
-    {
-        QMetaObject::invokeMethod(
-            &m_timer,
-            [this] {
-                if (!m_timer.isActive())
-                    m_timer.start();
-            },
-            Qt::QueuedConnection);
-    }
+    // Any thread; the inbox posts one wake-up per batch. A call queued to the timer is dropped
+    // with it. The call goes by name, so Qt alone makes, delivers and frees it: a queued functor
+    // would be made on the calling thread and freed on the window thread inside QtCore, where
+    // ThreadSanitizer sees no order between the two.
+    void Wake() { QMetaObject::invokeMethod(&m_timer, "start", Qt::QueuedConnection); }
 
 private:
     QTimer m_timer;
